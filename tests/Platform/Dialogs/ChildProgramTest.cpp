@@ -1,0 +1,43 @@
+// A helper program started from the editor: it gets its output pipe, the environment with the given entries
+// and nothing else this process holds (other descriptors, blocked or ignored signals, the user's dialog
+// variables).
+
+#include "Platform/Dialogs/ChildProgram.h"
+
+#include "Platform/System/ChildInheritanceForTests.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QZ::Platform {
+namespace {
+
+TEST(ChildProgramTest, AChildInheritsNothingButItsOutputPipeAndEnvironment) {
+  const test::ScopedInheritableState state;
+  ASSERT_TRUE(state.IsSet());
+  ChildProgram child;
+  ASSERT_TRUE(child.Start("sh", {"-c", test::kChildReportCommand}, true, {"QZ_CHILD_PROBE=given"}))
+      << child.GetError();
+  ASSERT_TRUE(child.Wait(10000));
+  EXPECT_EQ(child.GetExitCode(), 0);
+
+  const test::ChildReport seen = test::ReadChildReport(child.GetOutput());
+  EXPECT_EQ(seen.descriptors, (std::vector<int>{0, 1, 2})) << "1 is the output pipe";
+  EXPECT_EQ(seen.blockedSignals, std::optional<std::uint64_t>(0));
+  ASSERT_TRUE(seen.ignoredSignals.has_value());
+  EXPECT_EQ(*seen.ignoredSignals & ~test::kCLibraryInternalSignals, 0u)
+      << "every signal at its default, SIGPIPE (" << test::SignalBit(SIGPIPE) << ") too";
+  EXPECT_TRUE(seen.HasEntryStartingWith("QZ_CHILD_PROBE=given"));
+  EXPECT_TRUE(seen.HasEntryStartingWith("PATH="));
+  EXPECT_FALSE(seen.HasEntryStartingWith("ZENITY_"));
+  EXPECT_FALSE(seen.HasEntryStartingWith("DIALOG_"));
+}
+
+} // namespace
+} // namespace QZ::Platform
