@@ -6,7 +6,7 @@
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Panel/Main/StartupErrors.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
+#include "Support/Platform/SpecialFiles.h"
 #include "Platform/System/Process.h"
 #include "Support/TempFolder.h"
 
@@ -147,16 +147,16 @@ TEST_F(EditorProgram, AHugeSettingsFileIsNotReadAndTheEditorStartsWithItsDefault
 }
 
 TEST_F(EditorProgram, ASettingsFileThatIsNoRegularFileStaysWhatItIs) {
-  using Platform::test::NodeKind;
+  using test::NodeKind;
   struct Case {
     std::string name;
     NodeKind kind;
   };
   const std::filesystem::path nodes = mTemp.Path() / "nodes";
   std::filesystem::create_directories(nodes / "folder");
-  ASSERT_TRUE(Platform::test::MakeFifo((nodes / "fifo").string()));
+  ASSERT_TRUE(test::MakeFifo((nodes / "fifo").string()));
   std::vector<Case> cases{{"fifo", NodeKind::kFifo}, {"folder", NodeKind::kFolder}};
-  if (Platform::test::MakeNullDevice((nodes / "device").string()))
+  if (test::MakeNullDevice((nodes / "device").string()))
     cases.push_back({"device", NodeKind::kCharacterDevice});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +169,8 @@ TEST_F(EditorProgram, ASettingsFileThatIsNoRegularFileStaysWhatItIs) {
     const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     ASSERT_NE(editor, 0);
     EXPECT_EQ(Platform::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
-    EXPECT_EQ(Platform::test::KindOfNode(settings.string()), NodeKind::kLink);
-    EXPECT_EQ(Platform::test::KindOfNode((nodes / c.name).string()), c.kind);
+    EXPECT_EQ(test::KindOfNode(settings.string()), NodeKind::kLink);
+    EXPECT_EQ(test::KindOfNode((nodes / c.name).string()), c.kind);
   }
   EXPECT_TRUE(std::filesystem::is_empty(nodes / "folder"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(nodes), {}),

@@ -1,6 +1,6 @@
 #include "Platform/Files/Files.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
+#include "Support/Platform/SpecialFiles.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Platform/System/Process.h"
 
-#include "Platform/System/ChildInheritanceForTests.h"
+#include "Support/Platform/ChildInheritance.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
