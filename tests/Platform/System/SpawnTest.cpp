@@ -1,6 +1,6 @@
 #include "Platform/System/Spawn.h"
 
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Support/Platform/ChildInheritance.h"
 #include "Support/TempFolder.h"
 
@@ -69,9 +69,9 @@ TEST(SpawnPeer, SetsUpWhatAChildMustNotGetAndStartsOne) {
       SpawnChild("/bin/sh", {"-c", std::string("exec >\"$0\"; ") + test::kChildReportCommand, report}, {},
                  SpawnLookup::kExactPath);
   ASSERT_NE(child.pid, 0) << child.error;
-  const int code = WaitForProcess(child.pid, 30000);
-  if (code == kProcessStillRunning)
-    StopProcess(child.pid, 1000);
+  const int code = test::WaitForProcess(child.pid, 30000);
+  if (code == test::kProcessStillRunning)
+    test::StopProcess(child.pid, 1000);
   EXPECT_EQ(code, 0);
 }
 
@@ -79,15 +79,15 @@ TEST(Spawn, AChildKeepsTheSignalsIgnoredAtOurStartAndNothingWeSetOurselves) {
   const QZ::test::TempFolder temp;
   const std::string report = temp.File("report");
   // The shell's trap is kept through its exec, so the peer starts with both signals ignored.
-  const ProcessId peer = StartProcess(
+  const test::ProcessId peer = test::StartProcess(
       "/bin/sh",
       {"-c", "trap '' HUP INT; exec \"$0\" --gtest_filter=SpawnPeer.SetsUpWhatAChildMustNotGetAndStartsOne",
        QZ_PLATFORM_SYSTEM_TESTS},
       {"QZ_SPAWN_PEER_REPORT=" + report});
   ASSERT_NE(peer, 0);
-  const int code = WaitForProcess(peer, 60000);
-  if (code == kProcessStillRunning)
-    StopProcess(peer, 1000);
+  const int code = test::WaitForProcess(peer, 60000);
+  if (code == test::kProcessStillRunning)
+    test::StopProcess(peer, 1000);
   ASSERT_EQ(code, 0) << "the peer's own checks";
 
   const test::ChildReport seen = test::ReadChildReport(QZ::test::ReadAll(report));
