@@ -35,7 +35,7 @@
 #include "Platform/App/AppHost.h"
 #include "Platform/Midi/RtMidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"

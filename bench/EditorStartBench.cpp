@@ -16,7 +16,7 @@
 #include "Platform/Graphics2D/Canvas.h"
 #include "Platform/Graphics2D/WindowTarget.h"
 #include "Platform/Midi/MidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Platform/Graphics2D/Font.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Renderer/Font.h"
@@ -128,7 +128,7 @@ BENCHMARK(BM_ColdStartToFirstFrame)
 class XServer {
 public:
   explicit XServer(bool windowManager) {
-    const std::string xvfb = QZ::Platform::FindProgram("Xvfb");
+    const std::string xvfb = QZ::test::FindProgram("Xvfb");
     if (xvfb.empty())
       return;
     for (int attempt = 0; attempt < 20 && mServer == 0; ++attempt) {
@@ -139,8 +139,8 @@ public:
       const std::filesystem::path lock = std::filesystem::path("/tmp") / (".X" + number + "-lock");
       if (std::filesystem::exists(socket) || std::filesystem::exists(lock))
         continue;
-      mServer = QZ::Platform::StartProcess(
-          xvfb, {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+      mServer =
+          QZ::test::StartProcess(xvfb, {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
       for (int wait = 0; wait < 100 && mServer != 0 && !std::filesystem::exists(socket); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (mServer != 0 && std::filesystem::exists(socket))
@@ -148,13 +148,13 @@ public:
     }
     if (mDisplay.empty() || !windowManager)
       return;
-    const std::string openbox = QZ::Platform::FindProgram("openbox");
-    const std::string xprop = QZ::Platform::FindProgram("xprop");
+    const std::string openbox = QZ::test::FindProgram("openbox");
+    const std::string xprop = QZ::test::FindProgram("xprop");
     if (openbox.empty() || xprop.empty()) {
       mDisplay.clear();
       return;
     }
-    mManager = QZ::Platform::StartProcess(openbox, {"--sm-disable"}, {"DISPLAY=" + mDisplay});
+    mManager = QZ::test::StartProcess(openbox, {"--sm-disable"}, {"DISPLAY=" + mDisplay});
     // The manager is up once it names itself on the root window.
     const std::string ask = "DISPLAY=" + mDisplay + " " + xprop + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
     bool up = false;
@@ -173,9 +173,9 @@ public:
   }
   ~XServer() {
     if (mManager != 0)
-      static_cast<void>(QZ::Platform::StopProcess(mManager, 2000));
+      static_cast<void>(QZ::test::StopProcess(mManager, 2000));
     if (mServer != 0)
-      static_cast<void>(QZ::Platform::StopProcess(mServer, 2000));
+      static_cast<void>(QZ::test::StopProcess(mServer, 2000));
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -184,8 +184,8 @@ public:
   const std::string& GetDisplay() const { return mDisplay; }
 
 private:
-  QZ::Platform::ProcessId mServer = 0;
-  QZ::Platform::ProcessId mManager = 0;
+  QZ::test::ProcessId mServer = 0;
+  QZ::test::ProcessId mManager = 0;
   std::string mDisplay;
 };
 
@@ -222,7 +222,7 @@ BENCHMARK(BM_ColdStartToFirstFrameX11)
     ->Unit(benchmark::kMillisecond);
 
 // utime + stime of a process, in clock ticks.
-double ProcessorTicks(QZ::Platform::ProcessId process) {
+double ProcessorTicks(QZ::test::ProcessId process) {
   std::ifstream in("/proc/" + std::to_string(process) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The fields after the command name (which may hold blanks) start after its closing parenthesis.
@@ -240,7 +240,7 @@ double ProcessorTicks(QZ::Platform::ProcessId process) {
 }
 
 // The process's peak resident set (VmHWM), in KiB; 0 when it cannot be read.
-double PeakResidentKb(QZ::Platform::ProcessId process) {
+double PeakResidentKb(QZ::test::ProcessId process) {
   std::ifstream in("/proc/" + std::to_string(process) + "/status");
   std::string line;
   while (std::getline(in, line)) {
@@ -254,8 +254,8 @@ void BM_IdleShellProcessorTime(benchmark::State& state) {
   for (auto _ : state) {
     const std::filesystem::path folder = FreshFolder();
     // With the simulated controller, as a user would try the editor: its MIDI manager and polling included.
-    const QZ::Platform::ProcessId editor =
-        QZ::Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, Environment(folder, "simulated"));
+    const QZ::test::ProcessId editor =
+        QZ::test::StartProcess(QZ_EDITOR_PROGRAM, {}, Environment(folder, "simulated"));
     if (editor == 0) {
       state.SkipWithError("cannot start the editor");
       return;
@@ -268,7 +268,7 @@ void BM_IdleShellProcessorTime(benchmark::State& state) {
     const double after = ProcessorTicks(editor);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double peakKb = PeakResidentKb(editor);
-    static_cast<void>(QZ::Platform::StopProcess(editor, 5000));
+    static_cast<void>(QZ::test::StopProcess(editor, 5000));
     std::filesystem::remove_all(folder);
     state.counters["cpu_percent"] = 100.0 * (after - before) / ticks / wall;
     state.counters["cpu_ms"] = 1000.0 * (after - before) / ticks;

@@ -5,7 +5,7 @@
 // Needs jackd (Debian's jackd1); ready says whether both run. One thread.
 
 #include "Platform/Midi/RtMidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 
 #include <chrono>
 #include <random>
@@ -18,30 +18,30 @@ inline constexpr int kRigStopGraceMs = 5000;
 
 struct JackRig {
   std::string server;
-  QZ::Platform::ProcessId jack = 0;
-  QZ::Platform::ProcessId simulation = 0;
+  QZ::test::ProcessId jack = 0;
+  QZ::test::ProcessId simulation = 0;
   bool ready = false;
 
   JackRig() {
-    const std::string jackd = QZ::Platform::FindProgram("jackd");
-    const std::string timeout = QZ::Platform::FindProgram("timeout");
+    const std::string jackd = QZ::test::FindProgram("jackd");
+    const std::string timeout = QZ::test::FindProgram("timeout");
     if (jackd.empty() || timeout.empty())
       return;
     server = "qz-bench-" + std::to_string(std::random_device()());
     const std::string environment = "JACK_DEFAULT_SERVER=" + server;
-    jack = QZ::Platform::StartProcess(
+    jack = QZ::test::StartProcess(
         timeout, {"600", jackd, "-n", server, "-r", "-d", "dummy", "-r", "48000", "-p", "256"}, {environment});
     if (!WaitFor([&] { return QZ::Platform::IsJackServerRunning(server); }))
       return;
-    simulation = QZ::Platform::StartProcess(QZ_CONTROLLER_SIM, {"600"}, {environment});
+    simulation = QZ::test::StartProcess(QZ_CONTROLLER_SIM, {"600"}, {environment});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ready = simulation != 0 && QZ::Platform::IsProcessRunning(simulation);
+    ready = simulation != 0 && QZ::test::IsProcessRunning(simulation);
   }
   ~JackRig() {
     if (simulation)
-      QZ::Platform::StopProcess(simulation, kRigStopGraceMs);
+      QZ::test::StopProcess(simulation, kRigStopGraceMs);
     if (jack)
-      QZ::Platform::StopProcess(jack, kRigStopGraceMs);
+      QZ::test::StopProcess(jack, kRigStopGraceMs);
   }
   JackRig(const JackRig&) = delete;
   JackRig& operator=(const JackRig&) = delete;

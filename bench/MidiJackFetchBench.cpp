@@ -17,7 +17,7 @@
 #include "DeviceControl/Engine/PresetEditorCommon/MidiManager.h"
 #include "DeviceControl/Engine/PresetEditorCommon/PresetEditorAppEngine.h"
 #include "Platform/Midi/RtMidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
 
 #include <RtMidi.h>

@@ -6,7 +6,7 @@
 // Any thread; one ScopedWindowManager at a time.
 
 #include "Platform/Dialogs/ChildProgram.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,7 +27,7 @@ inline constexpr std::chrono::seconds kZenityDeadline{60};
 // The first of the programs that PATH lacks; empty when it has them all.
 inline std::string MissingProgram(std::initializer_list<const char*> names) {
   for (const char* name : names) {
-    if (Platform::FindProgram(name).empty())
+    if (test::FindProgram(name).empty())
       return name;
   }
   return {};
@@ -132,7 +132,7 @@ inline long RootCardinal(const std::string& name) {
 class ScopedWindowManager {
 public:
   ScopedWindowManager() {
-    mProcess = Platform::StartProcess(Platform::FindProgram("openbox"), {"--sm-disable"});
+    mProcess = test::StartProcess(test::FindProgram("openbox"), {"--sm-disable"});
     long desktops = -1;
     mUp = mProcess != 0 && WaitUntil([&] {
             return !WindowProperty(0, "_NET_SUPPORTING_WM_CHECK").empty() &&
@@ -142,7 +142,7 @@ public:
   }
   ~ScopedWindowManager() {
     if (mProcess != 0)
-      Platform::StopProcess(mProcess, 2000);
+      test::StopProcess(mProcess, 2000);
   }
   ScopedWindowManager(const ScopedWindowManager&) = delete;
   ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
@@ -157,7 +157,7 @@ private:
     });
   }
 
-  Platform::ProcessId mProcess = 0;
+  test::ProcessId mProcess = 0;
   bool mUp = false;
 };
 

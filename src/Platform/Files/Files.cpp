@@ -212,9 +212,11 @@ bool IsTemporaryOf(std::string_view entry, std::string_view stem) {
   return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::size_t NameLimit(int folder) {
-  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+// The longest name the folder takes, in bytes, from what its file system reports: at most NAME_MAX (see
+// ReplaceFileAtomically).
+std::size_t NameLimit(int folder, const NameLimitReport& reportNameLimit) {
+  const long reported = reportNameLimit(folder);
+  return reported > 0 ? std::min(static_cast<std::size_t>(reported), std::size_t{NAME_MAX}) : NAME_MAX;
 }
 
 // Makes the rename durable, then removes what killed saves of the same name left behind (see
@@ -405,7 +407,13 @@ bool ReadWholeFile(const char* path, std::string& bytes, std::uint64_t maxBytes)
   return ok;
 }
 
+long ReportedNameLimit(int folder) { return ::fpathconf(folder, _PC_NAME_MAX); }
+
 int ReplaceFileAtomically(const char* path, std::string_view bytes) {
+  return ReplaceFileAtomically(path, bytes, ReportedNameLimit);
+}
+
+int ReplaceFileAtomically(const char* path, std::string_view bytes, const NameLimitReport& reportNameLimit) {
   if (!path || !*path)
     return EINVAL;
   // Worked on by the folder's descriptor and names in it, so that the length of the whole path does not
@@ -429,7 +437,7 @@ int ReplaceFileAtomically(const char* path, std::string_view bytes) {
   // A unique name, so nothing left lying in the folder can block every later save.
   // A new file is created as a plain create would make it, so the umask (and a
   // folder's default permissions) apply; a replacement takes the old file's mode.
-  const std::string stem = TemporaryStem(name, NameLimit(folder.Get()));
+  const std::string stem = TemporaryStem(name, NameLimit(folder.Get(), reportNameLimit));
   std::random_device seed;
   std::mt19937 random(seed());
   std::string temporary;

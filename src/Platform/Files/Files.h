@@ -76,7 +76,19 @@ bool ListDirectory(const char* folder, const std::function<void(const DirectoryE
 // of earlier saves of the same name: regular files (not links) named exactly so, made
 // over two seconds before this process started (a newer one may belong to a save under
 // way). Only the folder's names are read to find them.
+//
+// The folder's limit is what its file system reports, but never above NAME_MAX: vfat and
+// exFAT report 1530 bytes (255 UTF-16 units of up to six bytes) and take 255 units, and a name has no fewer
+// bytes than UTF-16 units, so the smaller bound holds on every file system.
 [[nodiscard]] int ReplaceFileAtomically(const char* path, std::string_view bytes);
+
+// What the file system of a folder (open as folder) reports as the longest name it takes, in bytes; 0 or
+// less when it reports none. A save asks ReportedNameLimit; a test gives what another file system reports.
+using NameLimitReport = std::function<long(int folder)>;
+long ReportedNameLimit(int folder);
+// ReplaceFileAtomically with the folder's limit taken from reportNameLimit.
+[[nodiscard]] int ReplaceFileAtomically(const char* path, std::string_view bytes,
+                                        const NameLimitReport& reportNameLimit);
 // Why a target that is no regular file and no folder was not replaced.
 inline constexpr int kErrorNotRegularFile = EINVAL;
 

@@ -21,6 +21,27 @@ namespace {
 constexpr int kFirstClosedDescriptor = STDERR_FILENO + 1;
 constexpr std::array<std::string_view, 2> kDroppedPrefixes = {"ZENITY_", "DIALOG_"};
 
+// The signals this process was started ignoring (a nohup, a shell's background job), which its children
+// keep. Written once before the program's and its libraries' own initialisation, read-only after.
+sigset_t gIgnoredAtStart;
+
+void RecordSignalsIgnoredAtStart(int, char**, char**) {
+  ::sigemptyset(&gIgnoredAtStart);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action {};
+    // The C library's own signals are refused here, and so never recorded.
+    if (::sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+        action.sa_handler == SIG_IGN)
+      ::sigaddset(&gIgnoredAtStart, signal);
+  }
+}
+
+// Run by the dynamic loader before any library's constructor or ours (only an executable's .preinit_array
+// is run: this library is linked statically into every program that starts a child, since they call
+// SpawnChild, defined here).
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kRecordSignalsIgnoredAtStart)(int, char**, char**) =
+    RecordSignalsIgnoredAtStart;
+
 std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 bool IsDropped(std::string_view entry) {
@@ -64,15 +85,22 @@ public:
     if (error != 0)
       return error;
 
+    // Every signal the child may catch starts at its default, but those this process was started ignoring:
+    // exec keeps a signal ignored, so the child ignores one that is still ignored here. One that this
+    // process has since caught or set to its default reaches the child at its default (exec resets a
+    // caught one), as posix_spawn cannot set a signal to be ignored: this process gave that choice up.
     sigset_t none;
-    sigset_t everyCatchable;
+    sigset_t defaults;
     ::sigemptyset(&none);
-    ::sigfillset(&everyCatchable);
-    ::sigdelset(&everyCatchable, SIGKILL);
-    ::sigdelset(&everyCatchable, SIGSTOP);
+    ::sigfillset(&defaults);
+    ::sigdelset(&defaults, SIGKILL);
+    ::sigdelset(&defaults, SIGSTOP);
+    for (int signal = 1; signal < NSIG; ++signal)
+      if (::sigismember(&gIgnoredAtStart, signal) == 1)
+        ::sigdelset(&defaults, signal);
     error = ::posix_spawnattr_setsigmask(&mAttributes, &none);
     if (error == 0)
-      error = ::posix_spawnattr_setsigdefault(&mAttributes, &everyCatchable);
+      error = ::posix_spawnattr_setsigdefault(&mAttributes, &defaults);
     if (error == 0)
       error = ::posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     return error;

@@ -1,14 +1,18 @@
 #pragma once
 // Starting a child program that inherits nothing of this process but what it is given: its arguments, our
-// environment with the caller's entries in place, and three standard descriptors.
+// environment with the caller's entries in place, three standard descriptors, and the signal actions this
+// process was started with.
 //
 // - Descriptors: standard input reads /dev/null, standard output goes to the caller's descriptor or to
 //   /dev/null, standard error to /dev/null; every other descriptor is closed in the child, whether it has
 //   close-on-exec or not (libraries we do not own open sockets without it, and a child that kept a JACK
 //   client's socket would keep that client alive on its server).
-// - Signals: the child starts with no signal blocked and every signal it may catch at its default action,
-//   whatever this process ignores (the JACK backend ignores SIGPIPE for the whole process) or the calling
-//   thread blocks.
+// - Signals: the child starts with no signal blocked and with the actions this process was started with:
+//   a signal ignored then (SIGHUP under nohup, SIGINT and SIGQUIT in a shell's background job) stays
+//   ignored while this process still ignores it, so that what does not end the editor does not end its
+//   children either; every other signal it may catch is at its default, whatever this process set itself
+//   (the JACK backend ignores SIGPIPE for the whole process) or the calling thread blocks. The actions at
+//   the start are read before any library's initialisation, in every program that links this library.
 // - Environment: the inherited one without the user's ZENITY_* and DIALOG_* variables (they change the exit
 //   codes of the dialog programs we read), with each "NAME=value" entry of the caller replacing the inherited
 //   one of that name or added.

@@ -16,7 +16,7 @@
 #include "Platform/Graphics2D/Image.h"
 #include "Platform/Midi/MidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/WindowSystem.h"

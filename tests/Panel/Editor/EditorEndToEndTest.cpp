@@ -328,11 +328,11 @@ TEST_F(EditorEndToEnd, EveryTabStopShowsAFocusRing) {
 TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
   if (!OnX11())
     GTEST_SKIP() << "needs an X server (the CTest entry pellan_vorn_editor_x11)";
-  const std::string openbox = Platform::FindProgram("openbox");
-  const std::string xprop = Platform::FindProgram("xprop");
+  const std::string openbox = test::FindProgram("openbox");
+  const std::string xprop = test::FindProgram("xprop");
   if (openbox.empty() || xprop.empty())
     GTEST_SKIP() << "needs openbox and xprop";
-  const Platform::ProcessId manager = Platform::StartProcess(openbox, {"--sm-disable"});
+  const test::ProcessId manager = test::StartProcess(openbox, {"--sm-disable"});
   ASSERT_NE(manager, 0);
   const auto settle = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -366,11 +366,11 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
 
     // The hints as the manager reads them.
     const std::filesystem::path hints = mTemp.Path() / "hints.txt";
-    const Platform::ProcessId reader =
-        Platform::StartProcess("/bin/sh", {"-c", "\"$0\" -name \"$1\" WM_NORMAL_HINTS > \"$2\"", xprop,
-                                           window.GetTitle(), hints.string()});
+    const test::ProcessId reader =
+        test::StartProcess("/bin/sh", {"-c", "\"$0\" -name \"$1\" WM_NORMAL_HINTS > \"$2\"", xprop,
+                                       window.GetTitle(), hints.string()});
     ASSERT_NE(reader, 0);
-    EXPECT_EQ(Platform::WaitForProcess(reader, 10000), 0);
+    EXPECT_EQ(test::WaitForProcess(reader, 10000), 0);
     const std::string text = test::ReadAll(hints);
     const auto size = [](std::int32_t width, std::int32_t height) {
       return std::to_string(width) + " by " + std::to_string(height);
@@ -392,7 +392,7 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
     EXPECT_GT(bar->GetBounds().height, 0) << "no horizontal scroll bar";
     Stop();
   }
-  EXPECT_EQ(Platform::StopProcess(manager, 2000), 0);
+  EXPECT_EQ(test::StopProcess(manager, 2000), 0);
 }
 
 // The PNGs scripts/screenshot wrote (the CTest entry pellan_vorn_editor_screenshots, into the folder named by

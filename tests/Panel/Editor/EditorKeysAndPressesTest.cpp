@@ -14,7 +14,7 @@
 #include "Platform/Dialogs/FakeShellOpener.h"
 #include "Platform/Midi/MidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/WindowSystem.h"
 #include "QZFramework/Application/OSWindow.h"
@@ -203,7 +203,7 @@ TEST_F(EditorEndToEndInput, PressesMadeWhileASlowFetchHeldTheWindowStartNoFetchO
 TEST_F(EditorEndToEndInput, ServerClicksMadeWhileAFetchHeldTheWindowAreDroppedToo) {
   if (!OnX11())
     GTEST_SKIP() << "needs an X server (the CTest entry pellan_vorn_editor_x11)";
-  const std::string xdotool = Platform::FindProgram("xdotool");
+  const std::string xdotool = test::FindProgram("xdotool");
   if (xdotool.empty())
     GTEST_SKIP() << "xdotool is not installed";
   ASSERT_TRUE(Start("simulated"));
@@ -216,8 +216,8 @@ TEST_F(EditorEndToEndInput, ServerClicksMadeWhileAFetchHeldTheWindowAreDroppedTo
   const Platform::WindowPoint screen = mApp->GetMainWindow()->GetPlatformWindow().ClientToScreen(at);
   // xdotool's exit code; -1 when it could not be started. Any thread.
   const auto run = [&](const std::vector<std::string>& args) {
-    const Platform::ProcessId process = Platform::StartProcess(xdotool, args);
-    return process == 0 ? -1 : Platform::WaitForProcess(process, kPatientMs);
+    const test::ProcessId process = test::StartProcess(xdotool, args);
+    return process == 0 ? -1 : test::WaitForProcess(process, kPatientMs);
   };
   const auto pumpUntil = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatientMs);

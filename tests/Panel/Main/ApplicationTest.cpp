@@ -12,7 +12,7 @@
 #include "Platform/Folders/Folders.h"
 #include "Platform/Input/FakeKeyState.h"
 #include "Platform/Instance/SingleInstance.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Platform/Window/InputState.h"
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/LayoutDescriptor.h"
@@ -282,18 +282,18 @@ TEST_F(EditorTest, ASecondInstanceHandsOverAndTheFirstComesForward) {
   window.Minimise();
   ASSERT_EQ(window.GetShowState(), Platform::WindowShowState::kMinimised);
 
-  const Platform::ProcessId second =
-      Platform::StartProcess(QZ_EDITOR_PROGRAM, {"-open", "file.pvp"},
-                             {"XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER=offscreen",
-                              "XDG_CONFIG_HOME=" + (mTemp.Path() / "config2").string(),
-                              "XDG_DATA_HOME=" + (mTemp.Path() / "data2").string(), "PELLAN_VORN_MIDI=none"});
+  const test::ProcessId second =
+      test::StartProcess(QZ_EDITOR_PROGRAM, {"-open", "file.pvp"},
+                         {"XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER=offscreen",
+                          "XDG_CONFIG_HOME=" + (mTemp.Path() / "config2").string(),
+                          "XDG_DATA_HOME=" + (mTemp.Path() / "data2").string(), "PELLAN_VORN_MIDI=none"});
   ASSERT_NE(second, 0);
   bool handedOver = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!handedOver && std::chrono::steady_clock::now() < deadline && Platform::IsProcessRunning(second))
+  while (!handedOver && std::chrono::steady_clock::now() < deadline && test::IsProcessRunning(second))
     handedOver = first.PollHandOver(100);
   EXPECT_TRUE(handedOver);
-  EXPECT_EQ(Platform::WaitForProcess(second, 30000), kExitCodeHandedOver);
+  EXPECT_EQ(test::WaitForProcess(second, 30000), kExitCodeHandedOver);
   EXPECT_EQ(window.GetShowState(), Platform::WindowShowState::kRestored);
   EXPECT_FALSE(std::filesystem::exists(mTemp.Path() / "config2" / "Tolvane")) << "the second made no settings";
 }

@@ -6,8 +6,8 @@
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Panel/Main/StartupErrors.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/SpecialFiles.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,9 @@ TEST_F(EditorProgram, StartsShowsItsFirstFrameAndStoresTheSkinForTheScreen) {
     std::vector<std::string> environment = Environment(config);
     environment.push_back(std::string(kEnvironmentScreenDpi) + "=" + c.dpi);
     environment.push_back(std::string(kEnvironmentExitAfterFirstFrame) + "=1");
-    const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+    const test::ProcessId editor = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     ASSERT_NE(editor, 0);
-    EXPECT_EQ(Platform::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
+    EXPECT_EQ(test::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
     EXPECT_NE(
         UserSettings(config).find("<key>CurrentSkinIndex</key><integer>" + std::to_string(c.skin) + "</integer>"),
         std::string::npos);
@@ -83,37 +83,37 @@ TEST_F(EditorProgram, WithoutAUsableDisplayTheProgramFailsToStartAndHoldsNoLock)
     environment[0] = "SDL_VIDEODRIVER="; // the driver SDL picks by itself
     environment.push_back(display);
     environment.push_back("WAYLAND_DISPLAY=");
-    const Platform::ProcessId blind = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+    const test::ProcessId blind = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     ASSERT_NE(blind, 0);
-    EXPECT_EQ(Platform::WaitForProcess(blind, kTimeoutMs), kExitCodeStartupFailed);
+    EXPECT_EQ(test::WaitForProcess(blind, kTimeoutMs), kExitCodeStartupFailed);
   }
   // The next start with a display of its own runs (it does not hand over to an invisible editor).
   std::vector<std::string> environment = Environment("nodisplay");
   environment.push_back(std::string(kEnvironmentExitAfterFirstFrame) + "=1");
-  const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+  const test::ProcessId editor = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
   ASSERT_NE(editor, 0);
-  EXPECT_EQ(Platform::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
+  EXPECT_EQ(test::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
   EXPECT_NE(UserSettings("nodisplay").find("CurrentSkinIndex"), std::string::npos) << "it really started";
 }
 
 TEST_F(EditorProgram, ASecondProgramHandsOverItsCommandLineAndEndsWithZero) {
-  const Platform::ProcessId first = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, Environment("first"));
+  const test::ProcessId first = test::StartProcess(QZ_EDITOR_PROGRAM, {}, Environment("first"));
   ASSERT_NE(first, 0);
   // The first listens once its main window is there.
   const std::filesystem::path socket = mRuntime / (std::string(kMainWindowClassNameUtf8) + ".socket");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
   while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline &&
-         Platform::IsProcessRunning(first))
+         test::IsProcessRunning(first))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(socket));
 
-  const Platform::ProcessId second =
-      Platform::StartProcess(QZ_EDITOR_PROGRAM, {"-open", "program.pvp"}, Environment("second"));
+  const test::ProcessId second =
+      test::StartProcess(QZ_EDITOR_PROGRAM, {"-open", "program.pvp"}, Environment("second"));
   ASSERT_NE(second, 0);
-  EXPECT_EQ(Platform::WaitForProcess(second, kTimeoutMs), kExitCodeHandedOver);
+  EXPECT_EQ(test::WaitForProcess(second, kTimeoutMs), kExitCodeHandedOver);
   EXPECT_TRUE(UserSettings("second").empty()) << "the second made no window and no settings";
-  EXPECT_TRUE(Platform::IsProcessRunning(first));
-  EXPECT_EQ(Platform::StopProcess(first, kTimeoutMs), kExitCodeNormal);
+  EXPECT_TRUE(test::IsProcessRunning(first));
+  EXPECT_EQ(test::StopProcess(first, kTimeoutMs), kExitCodeNormal);
 }
 
 TEST_F(EditorProgram, AHugeSettingsFileIsNotReadAndTheEditorStartsWithItsDefaults) {
@@ -121,13 +121,13 @@ TEST_F(EditorProgram, AHugeSettingsFileIsNotReadAndTheEditorStartsWithItsDefault
     std::vector<std::string> environment = Environment(config);
     environment.push_back(std::string(kEnvironmentScreenDpi) + "=96");
     environment.push_back(std::string(kEnvironmentExitAfterFirstFrame) + "=1");
-    const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+    const test::ProcessId editor = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     EXPECT_NE(editor, 0);
-    return Platform::WaitForProcess(editor, kTimeoutMs);
+    return test::WaitForProcess(editor, kTimeoutMs);
   };
   // A start with no settings shows what an editor takes (and is the largest child so far).
   ASSERT_EQ(startToFirstFrame("usual"), kExitCodeNormal);
-  const std::uint64_t usualKb = Platform::GetLargestChildPeakResidentKb();
+  const std::uint64_t usualKb = test::GetLargestChildPeakResidentKb();
   ASSERT_GT(usualKb, 0u);
 
   // A sparse gigabyte behind a settings document that begins well: read whole, it would take a gigabyte
@@ -139,7 +139,7 @@ TEST_F(EditorProgram, AHugeSettingsFileIsNotReadAndTheEditorStartsWithItsDefault
   std::filesystem::resize_file(settings, std::uint64_t{1} << 30);
   EXPECT_EQ(startToFirstFrame("huge"), kExitCodeNormal);
   constexpr std::uint64_t kAllowanceKb = 100 * 1024;
-  EXPECT_LT(Platform::GetLargestChildPeakResidentKb(), usualKb + kAllowanceKb);
+  EXPECT_LT(test::GetLargestChildPeakResidentKb(), usualKb + kAllowanceKb);
   // It started as from no file at all, and its save put a fresh document in the huge one's place.
   const std::string fresh = UserSettings("huge");
   EXPECT_LT(fresh.size(), 4096u);
@@ -147,16 +147,16 @@ TEST_F(EditorProgram, AHugeSettingsFileIsNotReadAndTheEditorStartsWithItsDefault
 }
 
 TEST_F(EditorProgram, ASettingsFileThatIsNoRegularFileStaysWhatItIs) {
-  using Platform::test::NodeKind;
+  using test::NodeKind;
   struct Case {
     std::string name;
     NodeKind kind;
   };
   const std::filesystem::path nodes = mTemp.Path() / "nodes";
   std::filesystem::create_directories(nodes / "folder");
-  ASSERT_TRUE(Platform::test::MakeFifo((nodes / "fifo").string()));
+  ASSERT_TRUE(test::MakeFifo((nodes / "fifo").string()));
   std::vector<Case> cases{{"fifo", NodeKind::kFifo}, {"folder", NodeKind::kFolder}};
-  if (Platform::test::MakeNullDevice((nodes / "device").string()))
+  if (test::MakeNullDevice((nodes / "device").string()))
     cases.push_back({"device", NodeKind::kCharacterDevice});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,11 +166,11 @@ TEST_F(EditorProgram, ASettingsFileThatIsNoRegularFileStaysWhatItIs) {
     std::filesystem::create_symlink(nodes / c.name, settings);
     std::vector<std::string> environment = Environment(c.name);
     environment.push_back(std::string(kEnvironmentExitAfterFirstFrame) + "=1");
-    const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+    const test::ProcessId editor = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     ASSERT_NE(editor, 0);
-    EXPECT_EQ(Platform::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
-    EXPECT_EQ(Platform::test::KindOfNode(settings.string()), NodeKind::kLink);
-    EXPECT_EQ(Platform::test::KindOfNode((nodes / c.name).string()), c.kind);
+    EXPECT_EQ(test::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
+    EXPECT_EQ(test::KindOfNode(settings.string()), NodeKind::kLink);
+    EXPECT_EQ(test::KindOfNode((nodes / c.name).string()), c.kind);
   }
   EXPECT_TRUE(std::filesystem::is_empty(nodes / "folder"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(nodes), {}),
@@ -203,9 +203,9 @@ TEST_F(EditorProgram, AHomeFolderWhoseNameIsNotUtf8HoldsTheSettings) {
     }
     environment.push_back("HOME=" + (folder / c.home).string());
     environment.push_back(std::string(kEnvironmentExitAfterFirstFrame) + "=1");
-    const Platform::ProcessId editor = Platform::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
+    const test::ProcessId editor = test::StartProcess(QZ_EDITOR_PROGRAM, {}, environment);
     ASSERT_NE(editor, 0);
-    EXPECT_EQ(Platform::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
+    EXPECT_EQ(test::WaitForProcess(editor, kTimeoutMs), kExitCodeNormal);
     EXPECT_NE(test::ReadAll(folder / c.settings).find("CurrentSkinIndex"), std::string::npos);
     // Nothing in a folder cut at the byte that is not UTF-8.
     std::vector<std::string> names;

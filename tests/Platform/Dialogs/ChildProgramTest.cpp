@@ -4,7 +4,7 @@
 
 #include "Platform/Dialogs/ChildProgram.h"
 
-#include "Platform/System/ChildInheritanceForTests.h"
+#include "Support/Platform/ChildInheritance.h"
 
 #include <gtest/gtest.h>
 

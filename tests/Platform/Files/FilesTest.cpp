@@ -1,6 +1,6 @@
 #include "Platform/Files/Files.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
+#include "Support/Platform/SpecialFiles.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -467,6 +468,41 @@ TEST_F(Files, TheLongestNamesSave) {
   fs::create_directory(folder);
   EXPECT_EQ(ReplaceFileAtomically(Path(std::string(limit + 1, 'a')).c_str(), "x"), ENAMETOOLONG);
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// What a folder's file system reports as its longest name bounds the temporaries only up to NAME_MAX: vfat and
+// exFAT report 1530 bytes and take no more than 255.
+TEST_F(Files, ATemporaryFitsTheReportedLimitOnANameAndNeverExceedsNameMax) {
+  struct Reported {
+    const char* what;
+    long limit;
+    std::size_t fits; // what the temporary must fit
+  };
+  const Reported reports[] = {
+      {"as most file systems", 255, 255},
+      {"as vfat and exFAT", 1530, NAME_MAX},
+      {"as eCryptfs", 143, 143},
+      {"nothing", -1, NAME_MAX},
+  };
+  for (const Reported& report : reports) {
+    for (const std::size_t length : {std::size_t{225}, std::size_t{NAME_MAX}}) {
+      SCOPED_TRACE(std::string(report.what) + ", a name of " + std::to_string(length) + " bytes");
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      const std::string name = std::string(length - std::strlen(".pellanvorn"), 'p') + ".pellanvorn";
+      int result = -1;
+      const std::vector<std::string> made = NamesCreatedDuring(folder, [&] {
+        result = ReplaceFileAtomically(Path(name).c_str(), "program", [&](int) { return report.limit; });
+      });
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(ReadAll(folder / name), "program");
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_LE(made.back().size(), report.fits);
+      EXPECT_LE(StemOf(made.back()).size() + kLongestNumber + kTemporarySuffix.size(), report.fits)
+          << "with the longest number a save writes too";
+      EXPECT_EQ(EntryCount(folder), 1u);
+    }
+  }
 }
 
 // Folders nested inside the test's folder, made one at a time (the whole path may be longer than the system

@@ -1,6 +1,9 @@
+// The child processes of the tests (a server or a peer of their own), and the codes of their ends.
+
 #include "Platform/System/Process.h"
 
-#include "Platform/System/ChildInheritanceForTests.h"
+#include "Support/Platform/ChildInheritance.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,36 +19,36 @@ namespace QZ::Platform {
 namespace {
 
 TEST(Process, StartedProcessesAreStoppedWithinTheirGrace) {
-  const std::string sleep = FindProgram("sleep");
+  const std::string sleep = test::FindProgram("sleep");
   ASSERT_FALSE(sleep.empty());
-  EXPECT_EQ(FindProgram("no-such-program-here"), "");
+  EXPECT_EQ(test::FindProgram("no-such-program-here"), "");
 
-  const ProcessId asleep = StartProcess(sleep, {"30"});
+  const test::ProcessId asleep = test::StartProcess(sleep, {"30"});
   ASSERT_NE(asleep, 0);
-  EXPECT_TRUE(IsProcessRunning(asleep));
-  EXPECT_EQ(StopProcess(asleep, 5000), 128 + 15) << "ended by the request to stop";
+  EXPECT_TRUE(test::IsProcessRunning(asleep));
+  EXPECT_EQ(test::StopProcess(asleep, 5000), 128 + 15) << "ended by the request to stop";
 
-  const std::string sh = FindProgram("sh");
+  const std::string sh = test::FindProgram("sh");
   ASSERT_FALSE(sh.empty());
   // One that ignores the request is killed after the grace; it gets there once its trap is set.
-  const ProcessId stubborn = StartProcess(sh, {"-c", "trap '' TERM; exec sleep 30"});
+  const test::ProcessId stubborn = test::StartProcess(sh, {"-c", "trap '' TERM; exec sleep 30"});
   ASSERT_NE(stubborn, 0);
-  const int stopped = StopProcess(stubborn, 200);
+  const int stopped = test::StopProcess(stubborn, 200);
   EXPECT_TRUE(stopped == 128 + 9 || stopped == 128 + 15) << stopped;
 
   // The extra environment reaches the child; its exit code comes back.
-  const ProcessId check =
-      StartProcess(sh, {"-c", "test \"$QZ_PROCESS_TEST\" = yes && exit 7"}, {"QZ_PROCESS_TEST=yes"});
+  const test::ProcessId check =
+      test::StartProcess(sh, {"-c", "test \"$QZ_PROCESS_TEST\" = yes && exit 7"}, {"QZ_PROCESS_TEST=yes"});
   ASSERT_NE(check, 0);
-  EXPECT_EQ(WaitForProcess(check, 10000), 7);
-  EXPECT_FALSE(IsProcessRunning(check));
-  const ProcessId second = StartProcess(sleep, {"30"});
-  EXPECT_EQ(WaitForProcess(second, 1), kProcessStillRunning);
-  EXPECT_TRUE(IsProcessRunning(second));
-  EXPECT_EQ(StopProcess(second, 5000), 128 + 15);
+  EXPECT_EQ(test::WaitForProcess(check, 10000), 7);
+  EXPECT_FALSE(test::IsProcessRunning(check));
+  const test::ProcessId second = test::StartProcess(sleep, {"30"});
+  EXPECT_EQ(test::WaitForProcess(second, 1), test::kProcessStillRunning);
+  EXPECT_TRUE(test::IsProcessRunning(second));
+  EXPECT_EQ(test::StopProcess(second, 5000), 128 + 15);
 
-  EXPECT_EQ(StartProcess("/no/such/program", {}), 0);
-  EXPECT_EQ(StopProcess(0, 10), -1);
+  EXPECT_EQ(test::StartProcess("/no/such/program", {}), 0);
+  EXPECT_EQ(test::StopProcess(0, 10), -1);
 }
 
 TEST(Process, AStartedProcessInheritsNothingButItsEnvironment) {
@@ -54,11 +57,11 @@ TEST(Process, AStartedProcessInheritsNothingButItsEnvironment) {
   const test::ScopedInheritableState state;
   ASSERT_TRUE(state.IsSet());
   // Its standard output goes nowhere: the shell sends the report to the file named by its first argument.
-  const ProcessId child =
-      StartProcess("/bin/sh", {"-c", std::string("exec >\"$0\"; ") + test::kChildReportCommand, report},
-                   {"QZ_PROCESS_PROBE=given"});
+  const test::ProcessId child =
+      test::StartProcess("/bin/sh", {"-c", std::string("exec >\"$0\"; ") + test::kChildReportCommand, report},
+                         {"QZ_PROCESS_PROBE=given"});
   ASSERT_NE(child, 0);
-  ASSERT_EQ(WaitForProcess(child, 10000), 0);
+  ASSERT_EQ(test::WaitForProcess(child, 10000), 0);
 
   const test::ChildReport seen = test::ReadChildReport(QZ::test::ReadAll(report));
   EXPECT_EQ(seen.Inherited("QZ_PROCESS_PROBE=given"), std::vector<std::string>{});

@@ -4,7 +4,7 @@
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -135,10 +135,10 @@ TEST_F(X11WindowTest, WhileTheWindowHoldsTheCaptureMovesOutsideItStillReachIt) {
 // A window manager frames the windows: a position set before the window is shown is taken for the frame's, not
 // the client area's. A window restored from its saved placement must land where its client area was.
 TEST_F(X11WindowTest, UnderAWindowManagerARestoredWindowStaysWhereItWasSaved) {
-  const std::string openbox = FindProgram("openbox");
+  const std::string openbox = test::FindProgram("openbox");
   if (openbox.empty())
     GTEST_SKIP() << "no openbox";
-  const ProcessId manager = StartProcess(openbox, {"--sm-disable"});
+  const test::ProcessId manager = test::StartProcess(openbox, {"--sm-disable"});
   ASSERT_NE(manager, 0);
   // The manager is there once it frames a window: wait until the probe window has a frame. One probe for the
   // whole wait: the manager takes over the windows that are mapped when it starts, and windows made and destroyed
@@ -180,7 +180,7 @@ TEST_F(X11WindowTest, UnderAWindowManagerARestoredWindowStaysWhereItWasSaved) {
     ASSERT_GT(frame.top, 0);
     EXPECT_EQ(window->GetClientBounds(), (WindowRect{frame.left, frame.top, 200, 150}));
   }
-  EXPECT_EQ(StopProcess(manager, 2000), 0);
+  EXPECT_EQ(test::StopProcess(manager, 2000), 0);
 }
 
 } // namespace

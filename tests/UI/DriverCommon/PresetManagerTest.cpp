@@ -4,7 +4,7 @@
 
 #include "UI/DriverCommon/PresetManager.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
+#include "Support/Platform/SpecialFiles.h"
 #include "QZFramework/Application/FileDialog.h"
 #include "QZFramework/Utilities/Storage/IniFileManager.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
@@ -270,15 +270,15 @@ TEST_F(PresetManagerTest, AFailedSaveKeepsTheOldFile) {
 }
 
 TEST_F(PresetManagerTest, ASaveNeverReplacesWhatIsNotARegularFile) {
-  using Platform::test::NodeKind;
+  using test::NodeKind;
   struct Case {
     std::string name;
     NodeKind kind;
   };
   std::vector<Case> cases{{"fifo", NodeKind::kFifo}, {"folder", NodeKind::kFolder}};
-  ASSERT_TRUE(Platform::test::MakeFifo(mTemp.File("fifo")));
+  ASSERT_TRUE(test::MakeFifo(mTemp.File("fifo")));
   std::filesystem::create_directory(mTemp.File("folder"));
-  if (Platform::test::MakeNullDevice(mTemp.File("device")))
+  if (test::MakeNullDevice(mTemp.File("device")))
     cases.push_back({"device", NodeKind::kCharacterDevice});
   else
     std::cout << "no character device could be made here: it is left out\n";
@@ -290,8 +290,8 @@ TEST_F(PresetManagerTest, ASaveNeverReplacesWhatIsNotARegularFile) {
     for (const std::string& target : {c.name, link}) {
       SCOPED_TRACE(target);
       EXPECT_EQ(mManager->SavePresetFile(PathOf(target)), E_FAIL);
-      EXPECT_EQ(Platform::test::KindOfNode(mTemp.File(c.name)), c.kind);
-      EXPECT_EQ(Platform::test::KindOfNode(mTemp.File(link)), NodeKind::kLink);
+      EXPECT_EQ(test::KindOfNode(mTemp.File(c.name)), c.kind);
+      EXPECT_EQ(test::KindOfNode(mTemp.File(link)), NodeKind::kLink);
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mTemp.Path()), {}), entries);
     }
   }

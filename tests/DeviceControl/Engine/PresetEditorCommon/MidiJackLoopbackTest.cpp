@@ -7,7 +7,7 @@
 
 #include "Platform/Midi/RtMidiSystem.h"
 #include "Platform/Midi/SimulatedController.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 #include "Support/MidiManagerFixture.h"
 #include "Support/MidiTestSupport.h"
 #include "Support/ThreadTestSupport.h"
@@ -35,39 +35,39 @@ constexpr const char* kSimulationLifetime = "90";
 // Stops a child process when it goes.
 class Child {
 public:
-  explicit Child(Platform::ProcessId id) : mId(id) {}
+  explicit Child(test::ProcessId id) : mId(id) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() { Stop(); }
   void Stop() {
     if (mId != 0)
-      Platform::StopProcess(mId, kStopGraceMs);
+      test::StopProcess(mId, kStopGraceMs);
     mId = 0;
   }
-  bool IsRunning() const { return Platform::IsProcessRunning(mId); }
+  bool IsRunning() const { return test::IsProcessRunning(mId); }
   explicit operator bool() const { return mId != 0; }
 
 private:
-  Platform::ProcessId mId;
+  test::ProcessId mId;
 };
 
 TEST(MidiJackLoopback, AProgramIsSentAndFetchedThroughTheRealBackend) {
-  const std::string jackd = Platform::FindProgram("jackd");
-  const std::string timeout = Platform::FindProgram("timeout");
+  const std::string jackd = test::FindProgram("jackd");
+  const std::string timeout = test::FindProgram("timeout");
   if (jackd.empty() || timeout.empty())
     GTEST_SKIP() << "jackd (Debian's jackd1) is not installed";
 
   const std::string server = "qz-loopback-" + std::to_string(std::random_device()());
   const std::string environment = "JACK_DEFAULT_SERVER=" + server;
-  Child jack(Platform::StartProcess(
-      timeout, {kServerLifetime, jackd, "-n", server, "-r", "-d", "dummy", "-p", "256"}, {environment}));
+  Child jack(test::StartProcess(timeout, {kServerLifetime, jackd, "-n", server, "-r", "-d", "dummy", "-p", "256"},
+                                {environment}));
   ASSERT_TRUE(jack);
   ASSERT_TRUE(test::Eventually([&] { return Platform::IsJackServerRunning(server) || !jack.IsRunning(); }))
       << "the JACK server did not start in time";
   ASSERT_TRUE(jack.IsRunning()) << "the JACK server ended at once";
   ASSERT_TRUE(Platform::IsJackServerRunning(server));
 
-  Child simulation(Platform::StartProcess(QZ_CONTROLLER_SIM, {kSimulationLifetime}, {environment}));
+  Child simulation(test::StartProcess(QZ_CONTROLLER_SIM, {kSimulationLifetime}, {environment}));
   ASSERT_TRUE(simulation);
 
   Platform::RtMidiSystemOptions options;
@@ -134,8 +134,8 @@ protected:
   static constexpr std::uint32_t kPollMs = 20;
 
   void SetUp() override {
-    mJackd = Platform::FindProgram("jackd");
-    mTimeout = Platform::FindProgram("timeout");
+    mJackd = test::FindProgram("jackd");
+    mTimeout = test::FindProgram("timeout");
     if (mJackd.empty() || mTimeout.empty())
       GTEST_SKIP() << "jackd (Debian's jackd1) is not installed";
     mServer = "qz-manager-" + std::to_string(std::random_device()());
@@ -160,7 +160,7 @@ protected:
 
   bool StartServer() {
     const std::string environment = "JACK_DEFAULT_SERVER=" + mServer;
-    mJack.emplace(Platform::StartProcess(
+    mJack.emplace(test::StartProcess(
         mTimeout, {kServerLifetime, mJackd, "-n", mServer, "-r", "-d", "dummy", "-p", "256"}, {environment}));
     return *mJack &&
            test::Eventually([&] { return Platform::IsJackServerRunning(mServer) || !mJack->IsRunning(); }) &&
@@ -170,7 +170,7 @@ protected:
   bool StartSimulation(const char* name = "Pellan Vorn") {
     const std::string environment = "JACK_DEFAULT_SERVER=" + mServer;
     mSimulations.push_back(std::make_unique<Child>(
-        Platform::StartProcess(QZ_CONTROLLER_SIM, {kSimulationLifetime, name}, {environment})));
+        test::StartProcess(QZ_CONTROLLER_SIM, {kSimulationLifetime, name}, {environment})));
     Child& simulation = *mSimulations.back();
     return simulation && test::Eventually([&] { return IsListed(name) || !simulation.IsRunning(); }) &&
            simulation.IsRunning();

@@ -1,6 +1,6 @@
 #include "QZFramework/Utilities/Storage/IniFileManager.h"
 
-#include "Platform/Files/SpecialFilesForTests.h"
+#include "Support/Platform/SpecialFiles.h"
 #include "Platform/System/Limits.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
 #include "Support/FileTestSupport.h"
@@ -421,15 +421,15 @@ TEST_F(IniFileManagerTest, AFileThatMayNotBeWrittenIsNotReplaced) {
 }
 
 TEST_F(IniFileManagerTest, ASettingsFileThatIsNoRegularFileKeepsItsDefaultsInMemory) {
-  using Platform::test::NodeKind;
+  using test::NodeKind;
   struct Case {
     std::string name;
     NodeKind kind;
   };
   std::vector<Case> cases{{"fifo", NodeKind::kFifo}, {"dir", NodeKind::kFolder}};
-  ASSERT_TRUE(Platform::test::MakeFifo(Path("fifo")));
+  ASSERT_TRUE(test::MakeFifo(Path("fifo")));
   fs::create_directory(folder / "dir");
-  if (Platform::test::MakeNullDevice(Path("device")))
+  if (test::MakeNullDevice(Path("device")))
     cases.push_back({"device", NodeKind::kCharacterDevice});
   else
     std::cout << "no character device could be made here: it is left out\n";
@@ -451,8 +451,8 @@ TEST_F(IniFileManagerTest, ASettingsFileThatIsNoRegularFileKeepsItsDefaultsInMem
     EXPECT_EQ(manager->GetInt(h, W("DeviceModel"), 7, model), kIniFileOk);
     EXPECT_EQ(model, 2);
     EXPECT_EQ(manager->CloseAll(), kIniFileOk);
-    EXPECT_EQ(Platform::test::KindOfNode(Path(c.name)), c.kind);
-    EXPECT_EQ(Platform::test::KindOfNode(Path(settings)), NodeKind::kLink);
+    EXPECT_EQ(test::KindOfNode(Path(c.name)), c.kind);
+    EXPECT_EQ(test::KindOfNode(Path(settings)), NodeKind::kLink);
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())),
               entries);
   }

@@ -1,5 +1,5 @@
 #pragma once
-// For tests only: the file-system nodes that are no regular file or folder, made at a path the test owns (a
+// The file-system nodes that are no regular file or folder, made at a path the test owns (a
 // temporary folder), so that the framework's and the editor's tests can show what a save or a read does with
 // them without calling the system themselves. Any thread.
 
@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace QZ::Platform::test {
+namespace QZ::test {
 
 // A FIFO at path; false when none could be made.
 inline bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
@@ -39,4 +39,4 @@ inline NodeKind KindOfNode(const std::string& path) {
   return S_ISLNK(st.st_mode) ? NodeKind::kLink : NodeKind::kOther;
 }
 
-} // namespace QZ::Platform::test
+} // namespace QZ::test

@@ -1,7 +1,6 @@
 #pragma once
-// For tests only: what a child program must not inherit, set up in this process for a scope, and the child's
-// own report of what it got. Tests of the ways we start children use it without calling the system
-// themselves.
+// What a child program must not inherit, set up in this process for a scope, and the child's own report of
+// what it got. Tests of the ways we start children use it without calling the system themselves.
 //
 // The scope holds both ends of a socket pair without close-on-exec (as libjack holds its server sockets),
 // ignores SIGPIPE for the process (as the JACK backend does), blocks SIGUSR1 in the calling thread, and sets
@@ -16,12 +15,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace QZ::Platform::test {
+namespace QZ::test {
 
 class ScopedInheritableState {
 public:
@@ -82,6 +82,21 @@ inline constexpr const char* kChildReportCommand =
     "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; done </proc/$$/status; "
     "ls /proc/$$/fd; env";
 
+// The mask of a "SigBlk:" or "SigIgn:" line of /proc/<pid>/status: bit n - 1 for signal n.
+inline std::uint64_t SignalMaskOf(const std::string& line) { return std::stoull(line.substr(7), nullptr, 16); }
+
+// The signals this test process was started ignoring, read while it loads, before any test runs. A child
+// keeps them (a test run under nohup, say): only what the process set later must not reach it.
+inline std::uint64_t ReadOwnIgnoredSignals() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigIgn:", 0) == 0)
+      return SignalMaskOf(line);
+  return 0;
+}
+inline const std::uint64_t kIgnoredAtTestStart = ReadOwnIgnoredSignals();
+
 struct ChildReport {
   std::vector<int> descriptors;
   std::optional<std::uint64_t> blockedSignals; // the SigBlk mask: bit n - 1 for signal n
@@ -96,7 +111,9 @@ struct ChildReport {
   }
 
   // What the child got that a clean start does not give: empty when it has only descriptors 0-2, no blocked
-  // signal, every signal at its default, the given entry, and none of the user's dialog variables.
+  // signal, every signal at its default but those this test process was started ignoring, the given entry,
+  // and none of the user's dialog variables. (SIGPIPE, which the scope ignores, is only seen reaching the
+  // child where the test was not started ignoring it.)
   std::vector<std::string> Inherited(const std::string& givenEntry) const;
 };
 
@@ -115,7 +132,7 @@ inline std::vector<std::string> ChildReport::Inherited(const std::string& givenE
   }
   if (blockedSignals != std::optional<std::uint64_t>(0))
     found.push_back("blocked signals " + (blockedSignals ? std::to_string(*blockedSignals) : "unread"));
-  if (!ignoredSignals || (*ignoredSignals & ~kCLibraryInternalSignals) != 0)
+  if (!ignoredSignals || (*ignoredSignals & ~(kCLibraryInternalSignals | kIgnoredAtTestStart)) != 0)
     found.push_back("ignored signals " + (ignoredSignals ? std::to_string(*ignoredSignals) : "unread") +
                     " (SIGPIPE is " + std::to_string(SignalBit(SIGPIPE)) + ")");
   if (!HasEntryStartingWith(givenEntry))
@@ -136,13 +153,13 @@ inline ChildReport ReadChildReport(const std::string& text) {
     if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
       report.descriptors.push_back(std::stoi(line));
     else if (line.rfind("SigBlk:", 0) == 0)
-      report.blockedSignals = std::stoull(line.substr(7), nullptr, 16);
+      report.blockedSignals = SignalMaskOf(line);
     else if (line.rfind("SigIgn:", 0) == 0)
-      report.ignoredSignals = std::stoull(line.substr(7), nullptr, 16);
+      report.ignoredSignals = SignalMaskOf(line);
     else if (line.find('=') != std::string::npos)
       report.environment.push_back(line);
   }
   return report;
 }
 
-} // namespace QZ::Platform::test
+} // namespace QZ::test
