@@ -11,8 +11,8 @@
 //
 // X11 only, on a connection of its own (XCB: its errors come back to the call, never to a process-wide handler).
 // An owner without an X11 id (no owner, another window system) links nothing, nor does a host whose name cannot be
-// read. The search runs from Poll, never
-// waits for the window: a few requests at most every kLookEveryMs, and none after kGiveUpAfterMs.
+// read. The search runs from Poll, never waits for the window: a few requests at most every kLookEveryMs, and none
+// after kGiveUpAfterMs.
 //
 // Threads: one object is used by one thread at a time.
 
