@@ -76,7 +76,7 @@ public:
       : mStyle(style) {
     const Window* window = owner != kNoWindow ? Window::FromId(owner) : nullptr;
     const std::uint64_t attachTo = window != nullptr ? window->GetSystemWindowId() : 0;
-    const std::vector<std::string> environment = DialogProgramEnvironment();
+    const std::vector<std::string> environment = DialogProgramEnvironment(attachTo);
     mStarted = mChild.Start(kZenity, ZenityMessageBoxArguments(text, caption, style, attachTo), true, environment);
     if (!mStarted && mChild.IsMissing()) {
       mXmessage = true;

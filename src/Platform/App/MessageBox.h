@@ -4,8 +4,9 @@
 // the user pressed. Style and answers keep the values the stored callers use
 // (0x10 is the error icon with one OK button, answered kMessageBoxOk).
 //
-// A box may have an owner window: it is modal for it and stays above it. Without
-// one it stands alone.
+// A box may have an owner window: it is modal for it and stays above it (drawn on
+// the owner's window system: X11 for an X11 owner, also on a Wayland desktop).
+// Without one it stands alone.
 //
 // The box is drawn by a program of its own, started with exec (never a fork of
 // this threaded process that runs library code: a lock another thread held at the

@@ -1,10 +1,13 @@
 #include "Platform/Dialogs/DialogOwnerLink.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +19,17 @@ constexpr std::uint32_t kMaxWindows = 4096;
 // _NET_WM_STATE's client message: add a state, asked for by an application.
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
+
+// The longest host name read from a window: longer than any host name (HOST_NAME_MAX).
+constexpr std::uint32_t kMaxHostWords = 64;
+
+// This machine's name; empty when it cannot be read (no window is then taken for the program's).
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0)
+    return {};
+  return name;
+}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -113,7 +127,8 @@ struct DialogOwnerLink::Connection {
 };
 
 DialogOwnerLink::DialogOwnerLink(std::uint64_t ownerWindow)
-    : mOwner(ownerWindow), mStartedMs(NowMs()), mNextLookMs(mStartedMs), mDone(ownerWindow == 0) {}
+    : mOwner(ownerWindow), mHost(ownerWindow != 0 ? HostName() : std::string()), mStartedMs(NowMs()),
+      mNextLookMs(mStartedMs), mDone(ownerWindow == 0 || mHost.empty()) {}
 
 DialogOwnerLink::~DialogOwnerLink() = default;
 
@@ -141,26 +156,38 @@ bool DialogOwnerLink::Look(std::uint32_t pid) {
   if (xcb_connection_has_error(c) != 0)
     return true;
   std::vector<xcb_window_t> windows;
-  std::vector<xcb_get_property_cookie_t> cookies;
+  std::vector<xcb_get_property_cookie_t> pids;
+  std::vector<xcb_get_property_cookie_t> machines;
   for (const xcb_window_t window : mX->Candidates()) {
     if (mForeign.count(window) == 0) {
       windows.push_back(window);
-      cookies.push_back(xcb_get_property(c, 0, window, mX->pid, XCB_ATOM_CARDINAL, 0, 1));
+      pids.push_back(xcb_get_property(c, 0, window, mX->pid, XCB_ATOM_CARDINAL, 0, 1));
+      machines.push_back(
+          xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, kMaxHostWords));
     }
   }
   xcb_window_t found = XCB_WINDOW_NONE;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookies[i], &error);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, pids[i], &error);
+    std::free(error);
+    error = nullptr;
+    xcb_get_property_reply_t* machine = xcb_get_property_reply(c, machines[i], &error);
+    std::free(error);
+    // A window without a process id is looked at again: it may not have set it yet.
     if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
       const std::uint32_t windowPid = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-      if (found == XCB_WINDOW_NONE && windowPid == pid)
+      const bool here =
+          machine != nullptr && machine->format == 8 &&
+          std::string_view(static_cast<const char*>(xcb_get_property_value(machine)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(machine))) == mHost;
+      if (found == XCB_WINDOW_NONE && windowPid == pid && here)
         found = windows[i];
       else
         mForeign.insert(windows[i]);
     }
     std::free(reply);
-    std::free(error);
+    std::free(machine);
   }
   if (found == XCB_WINDOW_NONE)
     return false;
@@ -180,7 +207,6 @@ bool DialogOwnerLink::Look(std::uint32_t pid) {
                  reinterpret_cast<const char*>(&message));
   // A round trip: the server has taken both requests before the connection closes.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  mLinked = true;
   return true;
 }
 

@@ -28,9 +28,8 @@ std::uint64_t SystemIdOfOwner(const FileChooserRequest& request) {
 class ZenityChoice final : public PendingFileChoice {
 public:
   explicit ZenityChoice(const FileChooserRequest& request)
-      : mMode(request.mode), mOwnerLink(SystemIdOfOwner(request)) {
-    mStarted = mChild.Start(kZenity, ZenityArguments(request, SystemIdOfOwner(request)), true,
-                            DialogProgramEnvironment());
+      : mMode(request.mode), mOwner(SystemIdOfOwner(request)), mOwnerLink(mOwner) {
+    mStarted = mChild.Start(kZenity, ZenityArguments(request, mOwner), true, DialogProgramEnvironment(mOwner));
   }
 
   bool Poll(FileChooserAnswer& answer) override {
@@ -49,6 +48,7 @@ public:
 
 private:
   FileChooserMode mMode;
+  std::uint64_t mOwner;
   DialogOwnerLink mOwnerLink;
   ChildProgram mChild;
   bool mStarted = false;
@@ -141,9 +141,10 @@ FileChooserAnswer ZenityAnswer(int exitCode, const std::string& output, FileChoo
   // folder whose name is not UTF-8), and a relative name would land in whatever folder is current.
   for (const std::string& path : answer.paths) {
     if (path.empty() || path.front() != '/') {
-      FileChooserAnswer failed;
-      failed.error = std::string(kZenity) + " answered \"" + path + "\", which is not an absolute path";
-      return failed;
+      FileChooserAnswer unusable;
+      unusable.outcome = FileChooserOutcome::kUnusable;
+      unusable.error = std::string(kZenity) + " answered \"" + path + "\", which is not an absolute path";
+      return unusable;
     }
   }
   answer.outcome = FileChooserOutcome::kAccepted;

@@ -2,7 +2,7 @@
 // The file chooser: an open or save dialog the platform shows for a file path. It runs beside the caller,
 // which polls it (and keeps its own windows painted) until it closes. In production it is zenity, a child
 // program whose standard output gives the chosen path: exit 0 accepted, 1 cancelled, anything else (or a
-// missing zenity) failed with a reason.
+// missing zenity) failed with a reason; an answer that names no usable path is a choice that cannot be used.
 //
 // With an owner window the dialog is modal for it and stays above it (where the window system can say so).
 // It is scaled for the screen's density (DialogScale.h).
@@ -39,13 +39,16 @@ struct FileChooserRequest {
   WindowId owner = kNoWindow;
 };
 
-enum class FileChooserOutcome { kAccepted, kCancelled, kFailed };
+// kFailed: no dialog could be shown, or it ended without an answer. kUnusable: the dialog was shown and the user
+// chose, but what came back names no file that can be used (zenity answers "(null)" for a name it cannot
+// convert, in a folder whose name is not UTF-8): another folder or name may do.
+enum class FileChooserOutcome { kAccepted, kCancelled, kFailed, kUnusable };
 
 struct FileChooserAnswer {
   FileChooserOutcome outcome = FileChooserOutcome::kFailed;
   // The chosen paths (one unless several were asked for), UTF-8.
   std::vector<std::string> paths;
-  // Why it failed.
+  // Why it failed, or what made the choice unusable.
   std::string error;
 };
 

@@ -109,6 +109,9 @@ Platform::FileChooserAnswer LFileDialog::RunChooser(const Platform::FileChooserR
   if (answer.outcome == Platform::FileChooserOutcome::kFailed)
     static_cast<void>(
         AppMessageBox(FromUtf8(kChooserErrorText + answer.error), WideString(kChooserErrorCaption), kErrorStyle));
+  if (answer.outcome == Platform::FileChooserOutcome::kUnusable)
+    static_cast<void>(AppMessageBox(FromUtf8(kUnusableChoiceText + answer.error), WideString(kChooserErrorCaption),
+                                    kErrorStyle));
   return answer;
 }
 

@@ -15,7 +15,8 @@
 // the folder as an absolute path.
 //
 // While the chooser is open the UI thread waits in a nested loop of the application host: the application's
-// windows take no input but keep painting. A chooser that cannot be shown says why in an error box.
+// windows take no input but keep painting. A chooser that cannot be shown says why in an error box; a choice
+// the chooser could not name asks in one for another folder or name.
 //
 // Threads: the UI thread.
 
@@ -42,6 +43,10 @@ public:
   static constexpr const char* kFileTooLongText = "The file length is larger than the maximum limit of ";
   static constexpr const char16_t* kChooserErrorCaption = u"File Dialog Error";
   static constexpr const char* kChooserErrorText = "The file dialog could not be shown: ";
+  // The user chose, but the chooser could not name the choice (a folder's name it cannot convert); followed by
+  // the detail.
+  static constexpr const char* kUnusableChoiceText =
+      "The name of the chosen file or of its folder cannot be used. Please choose another folder or name.\n\n";
   // Followed by the chosen path, in the "File Dialog Error" box.
   static constexpr const char* kNameNotKeptText = "The chosen name cannot be used: ";
   // Followed by the file name.
@@ -75,7 +80,7 @@ private:
   static void AddFilters(Platform::FileChooserRequest& request, const WideString& filter);
   // The text of a chosen path, every byte kept; false, with the error box, when that cannot be.
   static bool KeepPath(const std::string& path, WideString& text);
-  // Shows the chooser and waits for it; the error box when it fails.
+  // Shows the chooser and waits for it; the error box when it fails or its choice cannot be used.
   Platform::FileChooserAnswer RunChooser(const Platform::FileChooserRequest& request);
 
   WideString mFilePath;

@@ -10,8 +10,8 @@
 #include "Panel/Main/Version.h"
 
 #include "Platform/App/FakeMessageBox.h"
-#include "Platform/Dialogs/FakeFileChooser.h"
-#include "Platform/Dialogs/FakeShellOpener.h"
+#include "Support/FakeFileChooser.h"
+#include "Support/FakeShellOpener.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Graphics2D/Image.h"
 #include "Platform/Midi/MidiSystem.h"

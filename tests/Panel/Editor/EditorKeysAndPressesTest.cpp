@@ -10,8 +10,8 @@
 #include "Panel/Main/ApplicationBaseWin.h"
 
 #include "Platform/App/FakeMessageBox.h"
-#include "Platform/Dialogs/FakeFileChooser.h"
-#include "Platform/Dialogs/FakeShellOpener.h"
+#include "Support/FakeFileChooser.h"
+#include "Support/FakeShellOpener.h"
 #include "Platform/Midi/MidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
 #include "Support/Platform/ChildProcesses.h"

@@ -6,25 +6,31 @@
 
 #include "Platform/App/MessageBox.h"
 
+#include "Platform/Dialogs/DialogOwnerLink.h"
 #include "Platform/Dialogs/DialogScale.h"
 #include "Platform/Dialogs/FileChooser.h"
 #include "Platform/Dialogs/ModalWait.h"
 #include "Platform/Dialogs/ShellOpener.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
+#include "Support/EnvironmentProbe.h"
 #include "Support/StubPrograms.h"
 #include "Support/TempFolder.h"
+#include "Support/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -210,26 +216,29 @@ TEST_F(MessageBoxProgramTest, TheBoxIsScaledForTheDensityTheApplicationSet) {
 TEST_F(MessageBoxProgramTest, ZenityAndXmessageAreStartedInAUtf8LocaleAndTheEditorKeepsItsOwn) {
   const ScopedEnvironment path("PATH", mStubs.Bin());
   const ScopedEnvironment log("STUB_LOG", mStubs.Log());
-  const ScopedEnvironment release("STUB_RELEASE", std::nullopt);
   const ScopedEnvironment type("LC_CTYPE", std::nullopt);
+  const ScopedEnvironment messages("LC_MESSAGES", std::nullopt);
   const ScopedEnvironment lang("LANG", std::nullopt);
   struct Case {
     const char* program;
     const char* exit;
     const char* inherited;
-    const char* given;
+    // LC_ALL, LC_CTYPE and LANG as the box's program has them.
+    const char* all;
+    const char* type;
+    const char* lang;
   };
   const Case cases[] = {
-      {"zenity", "0", "C", "C.UTF-8"},
-      {"zenity", "0", "C.UTF-8", "C.UTF-8"},
-      {"xmessage", "101", "C", "C.UTF-8"},
-      {"xmessage", "101", "C.utf8", "C.utf8"},
+      {"zenity", "0", "C", "", "C.UTF-8", "C"},
+      {"zenity", "0", "C.UTF-8", "C.UTF-8", "<none>", "<none>"},
+      {"xmessage", "101", "C", "", "C.UTF-8", "C"},
+      {"xmessage", "101", "C.utf8", "C.utf8", "<none>", "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.inherited);
     mStubs.Remove("zenity");
     mStubs.Remove("xmessage");
-    mStubs.Install(c.program);
+    test::InstallEnvironmentProbe(mStubs, c.program, {"LC_ALL", "LC_CTYPE", "LANG"});
     mStubs.ClearLog();
     const ScopedEnvironment exit("STUB_EXIT", c.exit);
     const ScopedEnvironment all("LC_ALL", c.inherited);
@@ -237,7 +246,9 @@ TEST_F(MessageBoxProgramTest, ZenityAndXmessageAreStartedInAUtf8LocaleAndTheEdit
                              "e",
                              "Caption", kErrorOk),
               kMessageBoxOk);
-    EXPECT_EQ(mStubs.Noted("LC_ALL"), c.given);
+    EXPECT_EQ(mStubs.Noted("LC_ALL"), c.all);
+    EXPECT_EQ(mStubs.Noted("LC_CTYPE"), c.type);
+    EXPECT_EQ(mStubs.Noted("LANG"), c.lang);
     EXPECT_STREQ(std::getenv("LC_ALL"), c.inherited);
   }
 }
@@ -353,12 +364,13 @@ TEST_F(DialogOwnerX11Test, ABoxAndTheChooserAreAttachedToTheirOwnersWindow) {
   ASSERT_TRUE(other);
   EXPECT_NE(other->GetSystemWindowId(), id);
 
-  mStubs.Install("zenity");
+  test::InstallEnvironmentProbe(mStubs, "zenity", {"GDK_BACKEND"});
   const ScopedEnvironment path("PATH", mStubs.Bin());
   const ScopedEnvironment log("STUB_LOG", mStubs.Log());
   const ScopedEnvironment exit("STUB_EXIT", "0");
   const ScopedEnvironment output("STUB_OUTPUT", "/tmp/chosen\n");
-  const ScopedEnvironment release("STUB_RELEASE", std::nullopt);
+  // As on a Wayland desktop: a GTK program would draw there, out of its X11 owner's reach.
+  const ScopedEnvironment backend("GDK_BACKEND", "wayland");
   const std::string attach = "--attach=" + std::to_string(id);
   const auto has = [](const std::vector<std::string>& args, const std::string& arg) {
     return std::find(args.begin(), args.end(), arg) != args.end();
@@ -368,6 +380,7 @@ TEST_F(DialogOwnerX11Test, ABoxAndTheChooserAreAttachedToTheirOwnersWindow) {
   std::vector<std::string> args = mStubs.Arguments();
   EXPECT_TRUE(has(args, "--modal"));
   EXPECT_TRUE(has(args, attach));
+  EXPECT_EQ(mStubs.Noted("GDK_BACKEND"), "x11");
 
   mStubs.ClearLog();
   FileChooserRequest request;
@@ -378,11 +391,91 @@ TEST_F(DialogOwnerX11Test, ABoxAndTheChooserAreAttachedToTheirOwnersWindow) {
   args = mStubs.Arguments();
   EXPECT_TRUE(has(args, "--modal"));
   EXPECT_TRUE(has(args, attach));
+  EXPECT_EQ(mStubs.Noted("GDK_BACKEND"), "x11");
 
-  // Without an owner the box stands alone.
+  // Without an owner the box stands alone, on the window system GTK picks.
   mStubs.ClearLog();
   EXPECT_EQ(ShowMessageBox("Text", "Caption", kErrorOk), kMessageBoxOk);
   EXPECT_FALSE(has(mStubs.Arguments(), "--modal"));
+  EXPECT_EQ(mStubs.Noted("GDK_BACKEND"), "wayland");
+}
+
+// A top-level window made with XCB as a dialog program's would be: its process id and host named, mapped.
+class ProgramWindow {
+public:
+  ProgramWindow(xcb_connection_t* connection, std::uint32_t pid, const std::string& host)
+      : mConnection(connection), mWindow(xcb_generate_id(connection)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, mWindow, screen->root, 0, 0, 40, 30, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, mWindow, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, mWindow, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(host.size()), host.data());
+    xcb_map_window(connection, mWindow);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
+  ~ProgramWindow() {
+    xcb_destroy_window(mConnection, mWindow);
+    xcb_flush(mConnection);
+  }
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  // Its WM_TRANSIENT_FOR; 0 when it has none.
+  std::uint32_t TransientFor() const {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        mConnection, xcb_get_property(mConnection, 0, mWindow, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    std::uint32_t owner = 0;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+      owner = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return owner;
+  }
+
+private:
+  xcb_atom_t Atom(const char* name) const {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        mConnection, xcb_intern_atom(mConnection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_connection_t* mConnection;
+  xcb_window_t mWindow;
+};
+
+// The window of a process with the child's id is the child's only on this machine: the same id on another host (or
+// in another pid namespace) is another program.
+TEST_F(DialogOwnerX11Test, AWindowWithTheChildsProcessIdOnAnotherMachineIsNotLinked) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(connection), 0);
+  const struct Disconnect {
+    xcb_connection_t* connection;
+    ~Disconnect() { xcb_disconnect(connection); }
+  } disconnect{connection};
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  mWindow = Window::Create({"owner", {100, 100, 200, 150}, false, true});
+  ASSERT_TRUE(mWindow) << GetWindowSystemError();
+  const std::uint64_t owner = mWindow->GetSystemWindowId();
+  ASSERT_NE(owner, 0u);
+  // A process id no program of this test has: nothing but the two windows below carries it.
+  constexpr std::uint32_t kPid = 0x7ffffffe;
+
+  const ProgramWindow foreign(connection, kPid, std::string(host) + ".elsewhere.example");
+  DialogOwnerLink link(owner);
+  // The first poll looks at once.
+  EXPECT_FALSE(link.Poll(static_cast<int>(kPid))) << "a window of another machine was taken for the child's";
+  EXPECT_EQ(foreign.TransientFor(), 0u);
+
+  const ProgramWindow own(connection, kPid, host);
+  EXPECT_TRUE(test::Eventually([&] { return link.Poll(static_cast<int>(kPid)); }, 60000));
+  EXPECT_EQ(own.TransientFor(), owner);
+  EXPECT_EQ(foreign.TransientFor(), 0u);
 }
 
 } // namespace

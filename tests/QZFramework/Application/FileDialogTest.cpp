@@ -10,8 +10,8 @@
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Application/SkinWindowFixture.h"
 #include "Platform/App/FakeMessageBox.h"
-#include "Platform/Dialogs/FakeFileChooser.h"
-#include "Platform/Dialogs/FakeShellOpener.h"
+#include "Support/FakeFileChooser.h"
+#include "Support/FakeShellOpener.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
 #include "Support/TempFolder.h"
@@ -314,6 +314,26 @@ TEST_F(FileDialogTest, AChooserThatCannotBeShownSaysWhy) {
   EXPECT_EQ(mBoxes->mShown[0].caption, "File Dialog Error");
   EXPECT_EQ(mBoxes->mShown[0].style, 0x10u);
   EXPECT_EQ(Narrow(dialog.GetFolder()), "/start");
+}
+
+// The dialog was shown and the user chose: the box asks for another folder or name, and gives the detail after.
+TEST_F(FileDialogTest, AChoiceTheChooserCouldNotNameAsksForAnotherFolderOrName) {
+  LFileDialog dialog(WideString(u"/start"));
+  const std::string detail = "zenity answered \"(null)\", which is not an absolute path";
+  mChooser->ChooseUnusable(detail);
+  EXPECT_EQ(dialog.ShowSaveDialog(kFilter, WideString(), WideString(u"Save Program"), -1), E_FAIL);
+  mChooser->ChooseUnusable(detail);
+  EXPECT_EQ(dialog.ShowOpenDialog(kFilter, WideString(), WideString(u"Open Program"), false), E_FAIL);
+  ASSERT_EQ(mBoxes->mShown.size(), 2u);
+  for (const auto& shown : mBoxes->mShown) {
+    EXPECT_EQ(shown.text, "The name of the chosen file or of its folder cannot be used. Please choose another "
+                          "folder or name.\n\n" +
+                              detail);
+    EXPECT_EQ(shown.caption, "File Dialog Error");
+    EXPECT_EQ(shown.style, 0x10u);
+  }
+  EXPECT_EQ(Narrow(dialog.GetFolder()), "/start");
+  EXPECT_EQ(Narrow(dialog.GetFilePath()), "");
 }
 
 TEST_F(FileDialogTest, MessageBoxesGoThroughTheApplication) {

@@ -112,8 +112,9 @@ TEST_F(FileDialogZenityX11, AChoiceInAFolderNamedInLatin1IsAnErrorAndNothingIsWr
   EXPECT_EQ(SaveAsTheUser(dialog, "Save in Latin-1", {"Return"}), E_FAIL);
   ASSERT_EQ(mBoxes->mShown.size(), 1u);
   EXPECT_EQ(mBoxes->mShown[0].caption, "File Dialog Error");
-  EXPECT_EQ(mBoxes->mShown[0].text,
-            "The file dialog could not be shown: zenity answered \"(null)\", which is not an absolute path");
+  EXPECT_EQ(mBoxes->mShown[0].text, "The name of the chosen file or of its folder cannot be used. Please choose "
+                                    "another folder or name.\n\nzenity answered \"(null)\", which is not an "
+                                    "absolute path");
   EXPECT_EQ(mBoxes->mShown[0].style, 0x10u);
   std::string kept;
   ASSERT_TRUE(PathBytesFromText(dialog.GetFolder(), kept));

@@ -27,6 +27,7 @@ public:
   void Accept(const std::string& path) { mAnswers.push_back({FileChooserOutcome::kAccepted, {path}, {}}); }
   void Cancel() { mAnswers.push_back({FileChooserOutcome::kCancelled, {}, {}}); }
   void Fail(const std::string& error) { mAnswers.push_back({FileChooserOutcome::kFailed, {}, error}); }
+  void ChooseUnusable(const std::string& error) { mAnswers.push_back({FileChooserOutcome::kUnusable, {}, error}); }
 
   std::vector<FileChooserRequest> mRequests;
   std::deque<FileChooserAnswer> mAnswers;

@@ -1,0 +1,127 @@
+// A Wayland desktop: the editor's windows are X11 ones (SDL on Xwayland), while a compositor names itself in
+// WAYLAND_DISPLAY, which GTK prefers. A box and the file chooser over an X11 owner are still windows of the X
+// display, transient for their owner, so that the window manager keeps them above it.
+// CTest runs this group (the entry qz_platform_app_wayland) under xvfb-run with openbox and weston's headless
+// backend beside it (run_with_weston.sh), with QZ_WAYLAND_DIALOG_TESTS=1; anywhere else it skips itself, and it
+// skips where zenity, xdotool, xprop or openbox is missing. The dialogs are closed by ending their programs.
+
+#include "Platform/App/MessageBox.h"
+#include "Platform/Dialogs/FileChooser.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowSystem.h"
+
+#include "Support/RealZenity.h"
+#include "Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QZ::Platform {
+namespace {
+
+class DialogOwnerWaylandTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* wanted = std::getenv("QZ_WAYLAND_DIALOG_TESTS");
+    if (wanted == nullptr || std::string_view(wanted) != "1")
+      GTEST_SKIP() << "runs beside a Wayland compositor only (the CTest entry qz_platform_app_wayland)";
+    const std::string missing = test::MissingProgram({"zenity", "xdotool", "xprop", "openbox"});
+    if (!missing.empty())
+      GTEST_SKIP() << missing << " is not installed";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(wayland != nullptr && *wayland != '\0') << "no compositor named in WAYLAND_DISPLAY";
+    // The editor's choice on such a desktop: X11, through Xwayland.
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(StartWindowSystem()) << GetWindowSystemError();
+    mStarted = true;
+    mManager = std::make_unique<test::ScopedWindowManager>();
+    ASSERT_TRUE(mManager->IsUp()) << "openbox did not come up";
+    mPreviousChooser = SetFileChooser(nullptr); // zenity itself
+    // The program box itself: installed, and handed back by the second swap.
+    mPreviousBox = SetMessageBoxPresenter(nullptr);
+    mProgramBox = SetMessageBoxPresenter(mPreviousBox);
+    mOwner = Window::Create({"owner", {0, 0, 300, 200}, false, true});
+    ASSERT_TRUE(mOwner) << GetWindowSystemError();
+    ASSERT_NE(mOwner->GetSystemWindowId(), 0u);
+    ASSERT_TRUE(test::WaitUntil([&] { return mOwner->GetFrame().top > 0; }, [&] { Pump(); }))
+        << "the owner was not framed by the window manager";
+  }
+  void TearDown() override {
+    if (!mStarted)
+      return;
+    if (mManager)
+      SetFileChooser(mPreviousChooser);
+    mOwner.reset();
+    mManager.reset();
+    StopWindowSystem();
+  }
+
+  void Pump() {
+    WaitForWindowEvent(10);
+    WindowEvent event;
+    while (PollWindowEvent(event)) {
+    }
+  }
+
+  // The X window titled title once it shows, polled by poll meanwhile; 0 when it did not show.
+  std::uint64_t WindowTitled(const std::string& title, const std::function<void()>& poll) {
+    std::uint64_t window = 0;
+    test::WaitUntil([&] { return (window = test::FindWindowTitled(title)) != 0; },
+                    [&] {
+                      poll();
+                      Pump();
+                    });
+    return window;
+  }
+
+  bool mStarted = false;
+  test::TempFolder mTemp;
+  std::unique_ptr<test::ScopedWindowManager> mManager;
+  std::unique_ptr<Window> mOwner;
+  std::shared_ptr<FileChooser> mPreviousChooser;
+  std::shared_ptr<MessageBoxPresenter> mPreviousBox;
+  std::shared_ptr<MessageBoxPresenter> mProgramBox;
+};
+
+TEST_F(DialogOwnerWaylandTest, ABoxAndTheChooserOverAnX11OwnerAreItsDialogsOnTheXDisplay) {
+  const std::vector<std::uint64_t> owner{mOwner->GetSystemWindowId()};
+  {
+    const std::string caption = "Box over its owner beside a compositor";
+    // Closed, if still open, when it goes out of scope: its program is ended and collected.
+    const std::unique_ptr<PendingMessageBox> box =
+        mProgramBox->Start("A text", caption, kMessageBoxIconError | kMessageBoxStyleOk, mOwner->GetId());
+    std::int32_t answer = kMessageBoxFailed;
+    bool closed = false;
+    const auto poll = [&] { closed = closed || box->Poll(answer); };
+    const std::uint64_t window = WindowTitled(caption, poll);
+    ASSERT_NE(window, 0u) << "the box is no window of the X display" << (closed ? " (it closed)" : "");
+    EXPECT_TRUE(test::WaitUntil([&] { return test::WindowProperty(window, "WM_TRANSIENT_FOR") == owner; }, poll))
+        << "the box is not transient for its owner";
+    EXPECT_FALSE(closed);
+  }
+  {
+    FileChooserRequest request;
+    request.title = "Chooser over its owner beside a compositor";
+    request.folder = mTemp.Path().string();
+    request.owner = mOwner->GetId();
+    const std::unique_ptr<PendingFileChoice> choice = StartFileChooser(request);
+    FileChooserAnswer answer;
+    bool closed = false;
+    const auto poll = [&] { closed = closed || choice->Poll(answer); };
+    const std::uint64_t window = WindowTitled(request.title, poll);
+    ASSERT_NE(window, 0u) << "the chooser is no window of the X display" << (closed ? ": " + answer.error : "");
+    EXPECT_TRUE(test::WaitUntil([&] { return test::WindowProperty(window, "WM_TRANSIENT_FOR") == owner; }, poll))
+        << "the chooser is not transient for its owner";
+    EXPECT_FALSE(closed) << answer.error;
+  }
+}
+
+} // namespace
+} // namespace QZ::Platform
