@@ -5,7 +5,7 @@
 #include "Platform/Dialogs/ChildProgram.h"
 #include "Platform/Dialogs/DialogEnvironment.h"
 #include "Platform/Dialogs/FileChooser.h"
-#include "Platform/System/Process.h"
+#include "Support/Platform/ChildProcesses.h"
 
 #include "Support/EnvironmentProbe.h"
 #include "Support/StubPrograms.h"
@@ -137,7 +137,7 @@ TEST(DialogEnvironmentTest, ADialogGetsAUtf8CharacterTypeAndKeepsTheEditorsLangu
 
 // The C library's own reading of the entries, where the locale program is there to tell it.
 TEST(DialogEnvironmentTest, AChildResolvesItsLocaleAsTheTableSays) {
-  if (FindProgram("locale").empty())
+  if (test::FindProgram("locale").empty())
     GTEST_SKIP() << "locale is not installed";
   const ClearedLocale cleared;
   const ScopedEnvironment all("LC_ALL", "POSIX");
