@@ -186,19 +186,25 @@ void LDeviceView::JoinMainMenu() {
 
 void LDeviceView::AttachToRootWindow() {
   const RCPtr<IRootWindow>& root = GetRootWindowSlot();
+  // Attached to this window already: its commands are registered and its model was chosen.
+  if (IsAttachedTo(root)) {
+    LScrollView::AttachToRootWindow();
+    return;
+  }
+  UnregisterCommands();
   if (root && mDeviceHandler) {
     const RCPtr<LNotificationDistributor> window = root->GetNotificationDistributor();
     // A command whose registration fails does nothing; the others still work.
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnLoadCommand, window, kNidMenuLoadPreset));
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnSaveCommand, window, kNidMenuSavePreset));
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnExitCommand, window, kNidMenuExit));
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnAboutCommand, window, kNidMenuAbout));
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnUserGuideCommand, window, kNidMenuUserGuide));
+    RegisterCommand(&LDeviceView::OnLoadCommand, window, kNidMenuLoadPreset);
+    RegisterCommand(&LDeviceView::OnSaveCommand, window, kNidMenuSavePreset);
+    RegisterCommand(&LDeviceView::OnExitCommand, window, kNidMenuExit);
+    RegisterCommand(&LDeviceView::OnAboutCommand, window, kNidMenuAbout);
+    RegisterCommand(&LDeviceView::OnUserGuideCommand, window, kNidMenuUserGuide);
     for (const SProgramCommand& command : kProgramCommands)
-      static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnProgramCommand, window, command.mId));
+      RegisterCommand(&LDeviceView::OnProgramCommand, window, command.mId);
     const RCPtr<LNotificationDistributor> center(GetApplicationNotificationCenter());
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnLoadCommand, center, kNidMenuLoadPreset));
-    static_cast<void>(mDeviceHandler->Register(&LDeviceView::OnSaveCommand, center, kNidMenuSavePreset));
+    RegisterCommand(&LDeviceView::OnLoadCommand, center, kNidMenuLoadPreset);
+    RegisterCommand(&LDeviceView::OnSaveCommand, center, kNidMenuSavePreset);
   }
   if (mDeviceSelector) {
     const std::int32_t rows = mDeviceSelector->GetItemCount();
@@ -213,6 +219,27 @@ void LDeviceView::AttachToRootWindow() {
       static_cast<void>(mDeviceSelector->SetSelectedIndex(0));
   }
   LScrollView::AttachToRootWindow();
+}
+
+void LDeviceView::DetachFromRootWindow() {
+  UnregisterCommands();
+  LScrollView::DetachFromRootWindow();
+}
+
+void LDeviceView::RegisterCommand(Handler::Member member, const RCPtr<LNotificationDistributor>& source,
+                                  const char16_t* id) {
+  if (mDeviceHandler && mDeviceHandler->Register(member, source, id) == S_OK)
+    mCommands.emplace_back(source.GetRaw(), InternNotificationID(id));
+}
+
+void LDeviceView::UnregisterCommands() {
+  while (!mCommands.empty()) {
+    // Held: the registration may be what keeps the source alive. Unsubscribe takes the entry out.
+    const RCPtr<LNotificationDistributor> source(mCommands.back().first);
+    const NotificationID id = mCommands.back().second;
+    static_cast<void>(Unsubscribe(source, id));
+    std::erase(mCommands, std::make_pair(source.GetRaw(), id));
+  }
 }
 
 std::int32_t LDeviceView::OnDeviceModelSelected(const RCPtr<LNotificationDistributor>&,
@@ -279,6 +306,7 @@ std::int32_t LDeviceView::Receive(const RCPtr<LNotificationDistributor>& source,
 }
 
 std::int32_t LDeviceView::Unsubscribe(const RCPtr<LNotificationDistributor>& distributor, NotificationID id) {
+  std::erase(mCommands, std::make_pair(distributor.GetRaw(), id));
   if (mDeviceHandler && id)
     static_cast<void>(mDeviceHandler->Unregister(distributor, id));
   return LScrollView::Unsubscribe(distributor, id);
@@ -290,6 +318,7 @@ QZRESULT LDeviceView::ReleaseInnerReferences() {
   mPresetManager = RCPtr<LPresetManager>();
   mStatusView = RCPtr<LStatusView>();
   mDeviceHandler = RCPtr<Handler>();
+  mCommands.clear(); // the base leaves every distributor without passing through Unsubscribe
   return LScrollView::ReleaseInnerReferences();
 }
 

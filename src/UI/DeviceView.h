@@ -27,6 +27,8 @@
 #include "UI/DriverCommon/PresetManager.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace QZ {
 
@@ -114,9 +116,11 @@ public:
   // menu, the status view, the program manager, the MIDI manager's connection watch and the client extent
   // following the children. The scroll view's result; throws as the contract says.
   QZRESULT Initialize() override;
-  // The commands registered on the window and the application center, the wired model chosen, then the
-  // base's.
+  // Attached to a window it was not attached to: the commands registered on the window and the application
+  // center (those of an earlier window dropped), the wired model chosen. Then the base's.
   void AttachToRootWindow() override;
+  // The commands' registrations dropped, then the base's.
+  void DetachFromRootWindow() override;
   // Keys are not the view's: 1.
   QZRESULT HandleKey(const RCPtr<LKeyParam>& key) override;
   // The view area less the strip the main control's menu bar covers at its top.
@@ -156,7 +160,15 @@ private:
   // The application string of a key; empty when missing.
   static WideString AppString(const char16_t* key);
 
+  // Registers one command with a source and remembers it; a failed registration is left out.
+  void RegisterCommand(Handler::Member member, const RCPtr<LNotificationDistributor>& source, const char16_t* id);
+  // Drops every registration RegisterCommand made.
+  void UnregisterCommands();
+
   RCPtr<Handler> mDeviceHandler;
+  // The commands' registrations: source (used only while the registration holds it) and identifier. A source
+  // that lets the view go (Unsubscribe) takes its entries out.
+  std::vector<std::pair<LNotificationDistributor*, NotificationID>> mCommands;
   RCPtr<LStatusView> mStatusView;
   RCPtr<LPresetManager> mPresetManager;
   RCPtr<LFileDialog> mFileDialog;

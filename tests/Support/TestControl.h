@@ -2,9 +2,10 @@
 // A generic control class for the tests, registered with the factory as
 // "Test.Control": its create function builds the control from its descriptor
 // the short way (a copy of the skin layout, bounds of the layout's absolute
-// size, its children through the factory), then initialises it and sets its
-// created flag. It counts live instances and records its idle calls, the
-// rectangles it invalidated and the children it lost.
+// size, its children through the factory), then initialises it, sets its
+// created flag and attaches it when it was made in an attached tree. It counts
+// live instances and records its idle calls, the rectangles it invalidated and
+// the children it lost.
 
 #include "QZFramework/AppServices/FrameworkApp.h"
 #include "QZFramework/ControlBase/Control.h"
@@ -30,6 +31,7 @@ public:
     control->Initialize();
     control->FinishInitialize();
     control->SetCreated();
+    control->AttachIfPlaced();
     out = control;
     return out;
   }

@@ -259,17 +259,26 @@ void LControl::DetachFromRootWindow() {
     if (i < mChildren.GetCount())
       mChildren.GetAt(i, kCreationOrder)->DetachFromRootWindow();
   }
+  static_cast<void>(UnsubscribeIdle());
+  mAttachedWindow = nullptr;
 }
 
 void LControl::AttachToRootWindow() {
-  if (mIdleRequestCount > 0) {
-    if (const RCPtr<IRootWindow> rootWindow = FindRootWindow())
-      static_cast<void>(SubscribeIdle(rootWindow));
-  }
+  const RCPtr<IRootWindow> rootWindow = FindRootWindow();
+  if (mIdleRequestCount > 0 && rootWindow)
+    static_cast<void>(SubscribeIdle(rootWindow));
+  else
+    static_cast<void>(UnsubscribeIdle());
+  mAttachedWindow = rootWindow.GetRaw();
   for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
     if (i < mChildren.GetCount())
       mChildren.GetAt(i, kCreationOrder)->AttachToRootWindow();
   }
+}
+
+void LControl::AttachIfPlaced() {
+  if (mCreated && mParent && mParent->mCreated && FindRootWindow())
+    AttachToRootWindow();
 }
 
 void LControl::OnChildRemoved(const RCPtr<LControl>&, std::int32_t) {}
@@ -310,6 +319,8 @@ std::int32_t LControl::Receive(const RCPtr<LNotificationDistributor>& source,
 }
 
 std::int32_t LControl::Unsubscribe(const RCPtr<LNotificationDistributor>& distributor, NotificationID id) {
+  if (distributor.GetRaw() == mIdleSource && id == InternNotificationID(kIdleNotification))
+    mIdleSource = nullptr;
   if (mHandler)
     mHandler->Unregister(distributor, id);
   return LNotificationClient::Unsubscribe(distributor, id);
@@ -319,6 +330,8 @@ QZRESULT LControl::ReleaseInnerReferences() {
   ReleaseMenuItemUpdater();
   UnsubscribeAllClients();
   mChildren.RemoveAll();
+  // Leaves every distributor without passing through Unsubscribe.
+  mIdleSource = nullptr;
   UnsubscribeAll();
   return (GetInnerRefCount() == 0 && GetRefCount() == 1) ? S_OK : E_FAIL;
 }
@@ -354,6 +367,11 @@ QZRESULT LControl::SetParent(const RCPtr<LControl>& newParent) {
   const RCPtr<LControl> self(this); // the old parent's list may hold the last reference
   if (mParent && !newParent)
     EndCaptureWithin();
+  // Undone while the old ancestors and window can still be reached; a control without a place (a new one,
+  // or one whose parent let all its children go) has nothing there to undo, and the attach below settles
+  // whatever it still holds.
+  if (mParent || mRootWindow)
+    DetachFromRootWindow();
   if (mParent) {
     InvalidateRect(RectT<double>{0, 0, mBounds.width, mBounds.height}, ClipsToParent(*this));
     mParent->mChildren.Remove(self);
@@ -364,12 +382,17 @@ QZRESULT LControl::SetParent(const RCPtr<LControl>& newParent) {
     return S_OK;
   newParent->CloseDeferredChildren();
   const QZRESULT added = newParent->mChildren.Add(self);
-  return QZ_FAILED(added) ? added : S_OK;
+  if (QZ_FAILED(added))
+    return added;
+  AttachIfPlaced();
+  return S_OK;
 }
 
 QZRESULT LControl::SetRootWindow(const RCPtr<IRootWindow>& rootWindow) {
   if (mParent)
     return E_FAIL;
+  if (mRootWindow && mRootWindow.GetRaw() != rootWindow.GetRaw())
+    DetachFromRootWindow();
   mRootWindow = rootWindow;
   if (!rootWindow)
     return S_OK;
@@ -432,14 +455,29 @@ std::int32_t LControl::CollectDescendants(RCPtrArray<LControl>& out) const {
 RCPtr<IRootWindow> LControl::FindRootWindow() const { return GetRootWindowSlot(); }
 
 QZRESULT LControl::SubscribeIdle(const RCPtr<IRootWindow>& rootWindow) {
+  const RCPtr<LNotificationDistributor> distributor = rootWindow->GetNotificationDistributor();
+  if (distributor && distributor.GetRaw() == mIdleSource)
+    return S_OK;
+  static_cast<void>(UnsubscribeIdle());
   QZRESULT result = E_FAIL;
-  if (mHandler) {
-    result = mHandler->Register(&LControl::HandleIdleNotification, rootWindow->GetNotificationDistributor(),
-                                kIdleNotification);
-  }
+  if (mHandler)
+    result = mHandler->Register(&LControl::HandleIdleNotification, distributor, kIdleNotification);
   if (QZ_FAILED(result))
     mIdleRequestCount = 0;
+  else
+    mIdleSource = distributor.GetRaw();
   return result;
+}
+
+QZRESULT LControl::UnsubscribeIdle() {
+  if (!mIdleSource)
+    return S_FALSE;
+  // Held: the registration may be what keeps the distributor alive.
+  const RCPtr<LNotificationDistributor> distributor(mIdleSource);
+  mIdleSource = nullptr;
+  const std::int32_t result = LNotificationClient::Unsubscribe(distributor, kIdleNotification);
+  const bool unbound = mHandler && mHandler->Unregister(distributor, kIdleNotification);
+  return unbound ? result : E_FAIL;
 }
 
 QZRESULT LControl::BeginIdleNotifications() {
@@ -456,13 +494,9 @@ QZRESULT LControl::EndIdleNotifications() {
   // later request from subscribing.
   if (mIdleRequestCount == 0)
     return S_FALSE;
-  const RCPtr<IRootWindow> rootWindow = FindRootWindow();
-  if (mIdleRequestCount-- != 1 || !rootWindow)
+  if (mIdleRequestCount-- != 1 || !mIdleSource)
     return S_OK;
-  const RCPtr<LNotificationDistributor> distributor = rootWindow->GetNotificationDistributor();
-  const std::int32_t result = LNotificationClient::Unsubscribe(distributor, kIdleNotification);
-  const bool unbound = mHandler && mHandler->Unregister(distributor, kIdleNotification);
-  return unbound ? result : E_FAIL;
+  return UnsubscribeIdle();
 }
 
 std::int32_t LControl::HandleIdleNotification(const RCPtr<LNotificationDistributor>&,

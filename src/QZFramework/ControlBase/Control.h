@@ -14,10 +14,19 @@
 // last outside reference to its top goes. A top-level control holds its root
 // window the same way (the root window counts that reference as inner).
 //
+// Attachment follows the control's place: what a control registers with its
+// window and its ancestors (AttachToRootWindow and the classes' overrides) is
+// made when its tree gets a window (SetRootWindow), when it is moved (SetParent)
+// or created under a created control of a tree that has one, and undone
+// (DetachFromRootWindow) before it leaves that place. Attaching is idempotent:
+// each class keeps what it registered, so attaching again only changes what the
+// new place asks for, and detaching undoes exactly that.
+//
 // Idle work: a control that asks for "NID_IDLE" (BeginIdleNotifications) is
 // subscribed to its root window's distributor while its request count is above
 // 0 and it has a root window; a tree that gets a root window later is
-// subscribed then (AttachToRootWindow). Notifications reach the control's
+// subscribed then (AttachToRootWindow), and a control leaving its window keeps
+// its requests but not the subscription. Notifications reach the control's
 // handler only once its created flag is set.
 //
 // Layout. A control's bounds are doubles in its parent's content space (the
@@ -175,8 +184,13 @@ public:
   // clipping, without idle requests, and then off its parent or root window.
   // The result of SetParent(null) or SetRootWindow(null).
   virtual QZRESULT Close();
+  // Undoes what attaching registered, in every descendant (last to first) and
+  // then here: the idle subscription goes, the requests stay. Runs while the
+  // control is still in the place it is leaving; harmless when not attached.
   virtual void DetachFromRootWindow();
-  // Renews the idle subscription of the control and then of every descendant.
+  // Makes the idle subscription of the control and then of every descendant
+  // match the tree's window (none without one). Overrides register what their
+  // class needs, dropping what an earlier place asked for, then call the base.
   virtual void AttachToRootWindow();
   // Called on the parent once a child has left, with its former creation index.
   virtual void OnChildRemoved(const RCPtr<LControl>& child, std::int32_t formerIndex);
@@ -262,13 +276,22 @@ public:
   // 1 when newParent already is the parent, 0 once attached (or detached, for
   // null). E_FAIL when newParent refused the control for its name: the control
   // has then left its old parent and has none. E_INVALIDARG for the control
-  // itself or one of its descendants.
+  // itself or one of its descendants. The subtree is detached from the place
+  // it leaves and attached in the new one (AttachIfPlaced).
   QZRESULT SetParent(const RCPtr<LControl>& newParent);
   // Makes a control without parent the top of a root window's tree (null takes
-  // it off); E_FAIL when the control has a parent.
+  // it off) and attaches the tree, detaching it first from another window it
+  // had; E_FAIL when the control has a parent.
   QZRESULT SetRootWindow(const RCPtr<IRootWindow>& rootWindow);
   // The root window member of the top-most ancestor.
   const RCPtr<IRootWindow>& GetRootWindowSlot() const;
+  // Whether the last attach was to this window (not null) and no detach followed.
+  bool IsAttachedTo(const RCPtr<IRootWindow>& rootWindow) const {
+    return rootWindow && mAttachedWindow == rootWindow.GetRaw();
+  }
+  // Attaches the control's subtree when the control and its parent are created and the tree has a window:
+  // the last step of placing a control, for the create functions and SetParent.
+  void AttachIfPlaced();
   // The top-most ancestor; the control itself without parent.
   RCPtr<LControl> GetTopLevelControl();
   // Whether the control is this one or one of its descendants.
@@ -299,7 +322,7 @@ public:
   // root window. The subscription's result, or 0.
   QZRESULT BeginIdleNotifications();
   // One request less; unsubscribes at the last. 0 while requests remain or
-  // without root window, 1 when there was no request, else the unsubscribe
+  // without subscription, 1 when there was no request, else the unsubscribe
   // result (E_FAIL when no binding was there).
   QZRESULT EndIdleNotifications();
   std::int32_t GetIdleRequestCount() const { return mIdleRequestCount; }
@@ -910,9 +933,12 @@ protected:
 
   // The root window member of the top-most ancestor, or null.
   RCPtr<IRootWindow> FindRootWindow() const;
-  // Subscribes the idle handler to the root window's distributor; a failure
-  // takes back every idle request.
+  // Subscribes the idle handler to the root window's distributor (leaving the
+  // one it had, if other); a failure takes back every idle request.
   QZRESULT SubscribeIdle(const RCPtr<IRootWindow>& rootWindow);
+  // Leaves the distributor the idle handler is subscribed to; the requests stay.
+  // The unsubscribe result, E_FAIL when no binding was there, 1 when not subscribed.
+  QZRESULT UnsubscribeIdle();
 
   RCPtr<LNotificationHandler<LControl>> mHandler;
   WideString mName;
@@ -942,6 +968,11 @@ protected:
   bool mCreated = false;
   bool mLayoutSuppressed = false;
   std::int32_t mIdleRequestCount = 0;
+  // The distributor holding the idle subscription; its UnsubscribeAllClients comes through Unsubscribe and
+  // clears this, so it is never left pointing at a freed window.
+  LNotificationDistributor* mIdleSource = nullptr;
+  // The window of the last attach, compared only: IsAttachedTo.
+  const IRootWindow* mAttachedWindow = nullptr;
   // Where the parent's child list last found this control (creation order); a hint, checked before use.
   mutable std::uint32_t mIndexInParentHint = 0;
   // The walk over later siblings that a child's new bounds start (SetBounds). A sibling that the walk moves
@@ -995,7 +1026,9 @@ private:
 
 // The create function of a control class T: construction under the parent,
 // the control's state and children from the descriptor, initialisation, and
-// the created flag last, so notifications reach it only once it is complete.
+// the created flag, so notifications reach it only once it is complete; last,
+// a control made in a tree that has its window is attached to it (its children
+// were not: their parent was not created yet).
 template <class T>
 RCPtr<LControl>& CreateControlFromDescriptor(RCPtr<LControl>& out, const RCPtr<LControl>& parent,
                                              const RCPtr<LControlDescriptor>& descriptor) {
@@ -1005,6 +1038,7 @@ RCPtr<LControl>& CreateControlFromDescriptor(RCPtr<LControl>& out, const RCPtr<L
   static_cast<void>(control->Initialize());
   static_cast<void>(control->FinishInitialize());
   control->SetCreated();
+  control->AttachIfPlaced();
   out = control;
   return out;
 }

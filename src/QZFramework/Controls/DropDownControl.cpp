@@ -3,6 +3,8 @@
 #include "QZFramework/ControlBase/ControlParams.h"
 #include "QZFramework/Notification/Notification.h"
 
+#include <algorithm>
+
 namespace QZ {
 
 namespace {
@@ -74,17 +76,42 @@ bool LDropDownControl::KillFocus() {
 }
 
 void LDropDownControl::AttachToRootWindow() {
-  if (mDropDownHandler) {
-    // A registration that is there already stays as it is (a tree attached again).
-    for (RCPtr<LControl> ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent()) {
-      const RCPtr<LNotificationDistributor> source(static_cast<LNotificationDistributor*>(ancestor.GetRaw()));
-      static_cast<void>(mDropDownHandler->Register(&LDropDownControl::OnGroundMoved, source, kScrollOffsetChange));
-    }
-    if (const RCPtr<IRootWindow>& rootWindow = GetRootWindowSlot())
-      static_cast<void>(mDropDownHandler->Register(
-          &LDropDownControl::OnGroundMoved, rootWindow->GetNotificationDistributor(), kNidWindowSizeChange));
+  std::vector<SGround> wanted;
+  const RCPtr<IRootWindow>& rootWindow = GetRootWindowSlot();
+  if (mDropDownHandler && rootWindow) {
+    for (RCPtr<LControl> ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent())
+      wanted.push_back(
+          {static_cast<LNotificationDistributor*>(ancestor.GetRaw()), InternNotificationID(kScrollOffsetChange)});
+    if (const RCPtr<LNotificationDistributor> window = rootWindow->GetNotificationDistributor())
+      wanted.push_back({window.GetRaw(), InternNotificationID(kNidWindowSizeChange)});
+  }
+  const std::vector<SGround> had = mGround;
+  for (const SGround& ground : had) {
+    if (std::find(wanted.begin(), wanted.end(), ground) == wanted.end())
+      StopListening(ground);
+  }
+  for (const SGround& ground : wanted) {
+    if (std::find(mGround.begin(), mGround.end(), ground) != mGround.end())
+      continue;
+    const RCPtr<LNotificationDistributor> source(ground.mSource);
+    if (mDropDownHandler->Register(&LDropDownControl::OnGroundMoved, source, ground.mID) == S_OK)
+      mGround.push_back(ground);
   }
   LControl::AttachToRootWindow();
+}
+
+void LDropDownControl::DetachFromRootWindow() {
+  const std::vector<SGround> had = mGround;
+  for (const SGround& ground : had)
+    StopListening(ground);
+  LControl::DetachFromRootWindow();
+}
+
+void LDropDownControl::StopListening(const SGround& ground) {
+  // Unsubscribe takes the entry out of the list.
+  const RCPtr<LNotificationDistributor> source(ground.mSource);
+  static_cast<void>(Unsubscribe(source, ground.mID));
+  std::erase(mGround, ground);
 }
 
 std::int32_t LDropDownControl::OnGroundMoved(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&) {
@@ -108,6 +135,7 @@ std::int32_t LDropDownControl::Receive(const RCPtr<LNotificationDistributor>& so
 }
 
 std::int32_t LDropDownControl::Unsubscribe(const RCPtr<LNotificationDistributor>& distributor, NotificationID id) {
+  std::erase(mGround, SGround{distributor.GetRaw(), id});
   if (mDropDownHandler && id)
     static_cast<void>(mDropDownHandler->Unregister(distributor, id));
   return LControl::Unsubscribe(distributor, id);
@@ -115,6 +143,7 @@ std::int32_t LDropDownControl::Unsubscribe(const RCPtr<LNotificationDistributor>
 
 QZRESULT LDropDownControl::ReleaseInnerReferences() {
   mDropDownHandler = RCPtr<LNotificationHandler<LDropDownControl>>();
+  mGround.clear(); // the base leaves every distributor without passing through Unsubscribe
   return LControl::ReleaseInnerReferences();
 }
 

@@ -12,10 +12,14 @@
 //
 // The part is placed against the window and the control's place in it when it
 // opens, so it closes when that ground moves: the window taking a new size, or
-// an ancestor scrolling.
+// an ancestor scrolling. The control listens to that ground while attached,
+// and to the ground of its present place only: a move drops the old ancestors
+// and window.
 // Never created by name. UI thread only, like every control.
 
 #include "QZFramework/ControlBase/Control.h"
+
+#include <vector>
 
 namespace QZ {
 
@@ -46,8 +50,11 @@ public:
   void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
   // Closes the part, then the base's.
   bool KillFocus() override;
-  // Listens to the window's size and to every ancestor's scroll offset, then the base's.
+  // Listens to the window's size and to every ancestor's scroll offset (and to no other ground it listened
+  // to before), then the base's.
   void AttachToRootWindow() override;
+  // Stops listening to the ground, then the base's.
+  void DetachFromRootWindow() override;
   // The drop-down's handler first, then the base control's.
   std::int32_t Receive(const RCPtr<LNotificationDistributor>& source,
                        const RCPtr<LNotification>& notification) override;
@@ -70,7 +77,18 @@ private:
   std::int32_t OnGroundMoved(const RCPtr<LNotificationDistributor>& source,
                              const RCPtr<LNotification>& notification);
 
+  // One registration with the ground.
+  struct SGround {
+    LNotificationDistributor* mSource; // compared, and used only while the registration holds it
+    NotificationID mID;
+    bool operator==(const SGround&) const = default;
+  };
+  // Leaves one piece of ground.
+  void StopListening(const SGround& ground);
+
   RCPtr<LNotificationHandler<LDropDownControl>> mDropDownHandler;
+  // What AttachToRootWindow registered; a source that lets the control go (Unsubscribe) leaves the list.
+  std::vector<SGround> mGround;
   bool mClosedOnFocus = false;
   bool mSuppressOpen = false;
 };

@@ -77,6 +77,7 @@ QZRESULT LMainMenu::ReleaseInnerReferences() {
   mFocusBeforeMenu = RCPtr<LControl>();
   mTitleTemplate = RCPtr<LControlDescriptor>();
   mDelegate = RCPtr<LMenuItemUpdater>();
+  mWindowReceiver = RCPtr<LNotificationReceiver>();
   return LControl::ReleaseInnerReferences();
 }
 
@@ -239,15 +240,35 @@ QZRESULT LMainMenu::CreateChildrenFromDescriptor(const RCPtr<LControlDescriptor>
 }
 
 void LMainMenu::AttachToRootWindow() {
-  if (const RCPtr<IRootWindow> rootWindow = FindRootWindow()) {
-    const RCPtr<LNotificationReceiver> receiver = rootWindow->GetQueuePostingReceiver();
+  const RCPtr<IRootWindow> rootWindow = FindRootWindow();
+  const RCPtr<LNotificationReceiver> receiver =
+      rootWindow ? rootWindow->GetQueuePostingReceiver() : RCPtr<LNotificationReceiver>();
+  if (mWindowReceiver != receiver)
+    ReleaseWindowReceiver();
+  if (receiver) {
     for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
-      const RCPtr<LPopupMenu> popup = PopupOf(mChildren.GetAt(i, kCreationOrder));
-      if (popup && receiver)
+      if (const RCPtr<LPopupMenu> popup = PopupOf(mChildren.GetAt(i, kCreationOrder)))
         static_cast<void>(popup->SetCommandReceiver(receiver));
     }
+    mWindowReceiver = receiver;
   }
   LControl::AttachToRootWindow();
+}
+
+void LMainMenu::DetachFromRootWindow() {
+  ReleaseWindowReceiver();
+  LControl::DetachFromRootWindow();
+}
+
+void LMainMenu::ReleaseWindowReceiver() {
+  if (!mWindowReceiver)
+    return;
+  // Titles added while attached were given the same receiver.
+  for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
+    if (const RCPtr<LPopupMenu> popup = PopupOf(mChildren.GetAt(i, kCreationOrder)))
+      static_cast<void>(popup->ForgetCommandReceiver(mWindowReceiver));
+  }
+  mWindowReceiver = RCPtr<LNotificationReceiver>();
 }
 
 void LMainMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) {

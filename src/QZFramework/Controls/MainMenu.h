@@ -70,7 +70,11 @@ public:
   QZRESULT GetCommandEnabled(const RCPtr<LMenuDescriptor>& menu, std::int32_t itemIndex, const WideString& id,
                              LMenuItemState& state) override;
   void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+  // Each title's menu without a command receiver gets the window's queue (one an earlier window gave is
+  // taken back first), then the base's.
   void AttachToRootWindow() override;
+  // The menus let the window's queue go, then the base's.
+  void DetachFromRootWindow() override;
   QZRESULT CreateChildrenFromDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
   // The base's result.
   QZRESULT Initialize() override;
@@ -83,10 +87,14 @@ private:
   // The child of that name searched from the last; -1.
   std::int32_t IndexOfChild(const WideString& name) const;
   void RenameTitle(const RCPtr<LControl>& title, const WideString& name);
+  // The titles' menus forget mWindowReceiver, which is dropped.
+  void ReleaseWindowReceiver();
 
   RCPtr<LControl> mFocusBeforeMenu;
   RCPtr<LControlDescriptor> mTitleTemplate;
   RCPtr<LMenuItemUpdater> mDelegate;
+  // The window queue's posting receiver that attaching gave the menus.
+  RCPtr<LNotificationReceiver> mWindowReceiver;
   std::int32_t mFixedTitleCount = 0;
   bool mTemplateFound = false;
 };

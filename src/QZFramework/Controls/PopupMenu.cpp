@@ -228,6 +228,13 @@ QZRESULT LPopupMenu::SetCommandReceiver(const RCPtr<LNotificationReceiver>& rece
   return S_OK;
 }
 
+bool LPopupMenu::ForgetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver) {
+  if (!receiver || mCommandReceiver != receiver)
+    return false;
+  mCommandReceiver = RCPtr<LNotificationReceiver>();
+  return true;
+}
+
 RCPtr<LNotificationReceiver> LPopupMenu::GetCommandReceiver() const {
   if (mCommandReceiver)
     return mCommandReceiver;

@@ -88,6 +88,8 @@ public:
   // E_INVALIDARG for null, E_FAIL when one is set already; else 0 (rows rebuilt
   // when a menu is set).
   QZRESULT SetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver);
+  // Lets the receiver set go when it is this one (a menu bar leaving the window it gave): true when it was.
+  bool ForgetCommandReceiver(const RCPtr<LNotificationReceiver>& receiver);
   // The receiver set, else the nearest ancestor that is no pop-up menu; null at the top.
   RCPtr<LNotificationReceiver> GetCommandReceiver() const;
   // The one cached, else the command receiver's control's (cached then).

@@ -127,15 +127,69 @@ TEST_F(ControlTest, IdleRequestsSubscribeOnlyThroughARootWindow) {
   EXPECT_EQ(child->mIdleCalls, 3);
   EXPECT_EQ(child->EndIdleNotifications(), S_OK);
 
-  // A request made off the window and carried into it by re-parenting was never
-  // subscribed: its end finds no binding.
+  root->SetRootControl(RCPtr<LControl>());
+}
+
+// The idle subscription follows the control's place: a request made before the control was placed is
+// subscribed once it is in a tree with a window, moved to another window it follows, and moved out it keeps
+// the request but lets the window go (which may then be freed).
+TEST_F(ControlTest, IdleRequestsFollowTheControlFromWindowToWindow) {
+  LoadSkin(Sub("main", "", Sub("panel")) + Sub("second"));
+  const RCPtr<FakeRootWindow> root = MakeRCPtr<FakeRootWindow>();
+  const RCPtr<TestControl> main = Create(u"main", root);
+  root->SetRootControl(main);
+  RCPtr<FakeRootWindow> otherRoot = MakeRCPtr<FakeRootWindow>();
+  RCPtr<TestControl> second = Create(u"second", otherRoot);
+  otherRoot->SetRootControl(second);
+
   const RCPtr<TestControl> stray = Make(nullptr, u"stray");
   ASSERT_EQ(stray->Initialize(), S_OK);
-  EXPECT_EQ(stray->BeginIdleNotifications(), S_OK);
-  ASSERT_EQ(stray->SetParent(main), S_OK);
-  EXPECT_EQ(stray->EndIdleNotifications(), E_FAIL);
-  EXPECT_EQ(stray->GetIdleRequestCount(), 0);
+  stray->SetCreated();
+  ASSERT_EQ(stray->BeginIdleNotifications(), S_OK);
+  EXPECT_EQ(stray->GetSubscriptionCount(), 0) << "no window yet";
+
+  // Each step: where the control goes, and the idle calls each window's pass then gives it.
+  const struct {
+    const char* name;
+    RCPtr<LControl> parent;
+    std::int32_t fromFirst;
+    std::int32_t fromSecond;
+  } steps[] = {
+      {"into the first window's tree", Child(main, u"panel"), 1, 0},
+      {"within that tree", main, 1, 0},
+      {"to the other window", second, 0, 1},
+      {"out of every tree", RCPtr<LControl>(), 0, 0},
+      {"back into the first", Child(main, u"panel"), 1, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(stray->SetParent(step.parent), S_OK);
+    EXPECT_EQ(stray->GetIdleRequestCount(), 1);
+    EXPECT_EQ(stray->GetSubscriptionCount(), step.fromFirst + step.fromSecond);
+    const std::int32_t before = stray->mIdleCalls;
+    root->ProcessIdle();
+    EXPECT_EQ(stray->mIdleCalls - before, step.fromFirst);
+    otherRoot->ProcessIdle();
+    EXPECT_EQ(stray->mIdleCalls - before, step.fromFirst + step.fromSecond);
+  }
+  // The window left behind goes; the control holds nothing of it.
+  otherRoot->SetRootControl(RCPtr<LControl>());
+  second = RCPtr<TestControl>();
+  otherRoot = RCPtr<FakeRootWindow>();
+  root->ProcessIdle();
+  EXPECT_EQ(stray->EndIdleNotifications(), S_OK);
+  EXPECT_EQ(stray->GetSubscriptionCount(), 0);
+
+  // A control made by the factory under a control of an attached tree is attached once created; under one
+  // still being created it waits for its parent, which attaches it.
+  const RCPtr<LControlDescriptor> descriptor = mFactory->FindTopLevelDescriptor(WideString(u"second"));
+  ASSERT_TRUE(descriptor);
+  const RCPtr<TestControl> made = DynamicCast<TestControl>(mFactory->CreateControl(descriptor, main));
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->IsAttachedTo(root));
+  EXPECT_TRUE(Child(main, u"panel")->IsAttachedTo(root));
   root->SetRootControl(RCPtr<LControl>());
+  EXPECT_FALSE(made->IsAttachedTo(root)) << "closing the top detached the tree";
 }
 
 TEST_F(ControlTest, IdleRequestsOfAControlNotYetInitialisedFail) {

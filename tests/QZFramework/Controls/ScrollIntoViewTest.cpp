@@ -1,6 +1,6 @@
 // A control brought into sight of the scroll views around it (the nearest, then the outer ones; a panel that
 // does not scroll stays), and a drop-down whose open part gives way when the ground it was placed on moves: an
-// ancestor scrolling or the window taking a new size.
+// ancestor scrolling or the window taking a new size, for the place it has now (made or moved there later).
 
 #include "QZFramework/Controls/ScrollFixture.h"
 #include "QZFramework/Controls/ScrollSkin.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace QZ {
@@ -185,6 +187,145 @@ TEST_F(ScrollIntoViewTest, AnOpenPartClosesWhenTheGroundItWasPlacedOnMoves) {
   resize();
   EXPECT_FALSE(drop->IsDroppedDown());
   EXPECT_FALSE(topDrop->IsDroppedDown());
+}
+
+// A second window with its own copy of the tree, for moves between windows; its drop-downs are closed away.
+class SecondWindow {
+public:
+  explicit SecondWindow(LControlFactory& factory) : mWindow(MakeRCPtr<test::FakeRootWindow>()) {
+    mMain = factory.CreateTopLevelControl(WideString(u"main"), RCPtr<IRootWindow>(mWindow));
+    mWindow->SetRootControl(mMain);
+    mOuter = DynamicCast<LScrollView>(mMain->FindChild(WideString(u"outer")));
+    mInner = DynamicCast<LScrollView>(mOuter->FindChild(WideString(u"inner")));
+    static_cast<void>(mOuter->FindChild(WideString(u"drop"))->Close());
+    static_cast<void>(mMain->FindChild(WideString(u"topDrop"))->Close());
+  }
+  ~SecondWindow() { mWindow->SetRootControl(RCPtr<LControl>()); }
+  SecondWindow(const SecondWindow&) = delete;
+  SecondWindow& operator=(const SecondWindow&) = delete;
+
+  RCPtr<test::FakeRootWindow> mWindow;
+  RCPtr<LControl> mMain;
+  RCPtr<LScrollView> mOuter;
+  RCPtr<LScrollView> mInner;
+};
+
+std::int32_t Depth(const RCPtr<LControl>& control) {
+  std::int32_t depth = 0;
+  for (RCPtr<LControl> ancestor = control->GetParent(); ancestor; ancestor = ancestor->GetParent())
+    ++depth;
+  return depth;
+}
+
+// Subscriptions of a drop-down attached at this place: its own press, each ancestor's scroll and the window's
+// size; off every window, its own press only.
+std::int32_t ExpectedSubscriptions(const RCPtr<LControl>& control) {
+  return control->GetRootWindowSlot() ? 1 + Depth(control) + 1 : 1;
+}
+
+// A drop-down made or moved into the tree later listens to the ground of its new place, and to none of the
+// place it left: another view's scroll or another window's size leaves it open.
+TEST_F(ScrollIntoViewTest, APartClosesForTheGroundOfThePlaceItHasNow) {
+  const RCPtr<LDropDownControl> drop = DynamicCast<LDropDownControl>(Find(mOuter, "drop"));
+  ASSERT_TRUE(drop);
+  auto second = std::make_unique<SecondWindow>(*mFactory);
+  const RCPtr<LScrollView> otherOuter = second->mOuter;
+  const auto scroll = [](const RCPtr<LScrollView>& view) {
+    return [view] { view->SetScrollOffset({0, view->GetScrollOffset().y == 0 ? 10.0 : 0.0}); };
+  };
+  const auto resize = [](const RCPtr<test::FakeRootWindow>& window) {
+    return [window] { static_cast<void>(window->Notify(LNotification::Create(kNidWindowSizeChange))); };
+  };
+  struct Move {
+    const char* name;
+    RCPtr<LControl> to;
+    std::function<void()> leavesOpen;
+    std::function<void()> closes;
+  };
+  const Move moves[] = {
+      {"out of the view to the top", mMain, scroll(mOuter), resize(mWindow)},
+      {"into the nested view", mInner, resize(second->mWindow), scroll(mInner)},
+      {"the nested view's ground includes the view around it", mInner, scroll(otherOuter), scroll(mOuter)},
+      {"to the other window", otherOuter, resize(mWindow), resize(second->mWindow)},
+      {"in the other window, the first window's view", otherOuter, scroll(mOuter), scroll(otherOuter)},
+      {"out of every tree", RCPtr<LControl>(), resize(second->mWindow), nullptr},
+      {"back to its view", mOuter, scroll(otherOuter), scroll(mOuter)},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.name);
+    ASSERT_GE(drop->SetParent(move.to), S_OK); // 1 when it is there already
+    EXPECT_EQ(drop->GetSubscriptionCount(), ExpectedSubscriptions(drop));
+    ASSERT_EQ(drop->ShowDropDown(true), S_OK);
+    move.leavesOpen();
+    EXPECT_TRUE(drop->IsDroppedDown());
+    if (move.closes) {
+      move.closes();
+      EXPECT_FALSE(drop->IsDroppedDown());
+    }
+    static_cast<void>(drop->ShowDropDown(false));
+  }
+
+  // The other window goes after the control left it; nothing of it is left to reach.
+  second.reset();
+  ASSERT_EQ(drop->ShowDropDown(true), S_OK);
+  resize(mWindow)();
+  EXPECT_FALSE(drop->IsDroppedDown());
+
+  // One made by the factory in the attached tree listens at once.
+  const RCPtr<LDropDownControl> made =
+      DynamicCast<LDropDownControl>(mFactory->CreateControl(drop->GetDescriptor(), RCPtr<LControl>(mInner)));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetSubscriptionCount(), ExpectedSubscriptions(made));
+  ASSERT_EQ(made->ShowDropDown(true), S_OK);
+  resize(mWindow)();
+  EXPECT_FALSE(made->IsDroppedDown()) << "the window's new size closed it";
+  ASSERT_EQ(made->ShowDropDown(true), S_OK);
+  scroll(mInner)();
+  EXPECT_FALSE(made->IsDroppedDown()) << "its view's scroll closed it";
+
+  // Attaching an attached tree again registers nothing twice.
+  mMain->AttachToRootWindow();
+  EXPECT_EQ(made->GetSubscriptionCount(), ExpectedSubscriptions(made));
+  EXPECT_EQ(drop->GetSubscriptionCount(), ExpectedSubscriptions(drop));
+}
+
+// Random moves of two drop-downs between the views of two windows (and out of both): after each move, each
+// one's subscriptions are those of its place, and an open part closes exactly for its own ancestors' scrolls
+// and its own window's size.
+TEST_F(ScrollIntoViewTest, RandomMovesKeepEachPartListeningToItsOwnGround) {
+  SecondWindow second(*mFactory);
+  const RCPtr<LDropDownControl> drops[] = {DynamicCast<LDropDownControl>(Find(mOuter, "drop")),
+                                           DynamicCast<LDropDownControl>(Find(mMain, "topDrop"))};
+  ASSERT_TRUE(drops[0] && drops[1]);
+  const RCPtr<LControl> places[] = {
+      RCPtr<LControl>(),     mMain,        RCPtr<LControl>(mOuter),        RCPtr<LControl>(mInner),
+      Find(mOuter, "panel"), second.mMain, RCPtr<LControl>(second.mOuter), RCPtr<LControl>(second.mInner)};
+  const RCPtr<LScrollView> views[] = {mOuter, mInner, second.mOuter, second.mInner};
+  const RCPtr<test::FakeRootWindow> windows[] = {mWindow, second.mWindow};
+  std::mt19937 random(20240611);
+  for (int step = 0; step < 300; ++step) {
+    const RCPtr<LDropDownControl>& drop = drops[random() % 2];
+    const RCPtr<LControl>& place = places[random() % std::size(places)];
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_GE(drop->SetParent(place), S_OK);
+    for (const RCPtr<LDropDownControl>& checked : drops) {
+      ASSERT_EQ(checked->GetSubscriptionCount(), ExpectedSubscriptions(checked));
+      for (const RCPtr<LScrollView>& view : views) {
+        ASSERT_EQ(checked->ShowDropDown(true), S_OK);
+        view->SetScrollOffset({0, view->GetScrollOffset().y == 0 ? 10.0 : 0.0});
+        ASSERT_EQ(checked->IsDroppedDown(), !view->IsSelfOrAncestorOf(checked.GetRaw()));
+      }
+      for (const RCPtr<test::FakeRootWindow>& window : windows) {
+        ASSERT_EQ(checked->ShowDropDown(true), S_OK);
+        static_cast<void>(window->Notify(LNotification::Create(kNidWindowSizeChange)));
+        ASSERT_EQ(checked->IsDroppedDown(), checked->GetRootWindowSlot().GetRaw() != window.GetRaw());
+      }
+      static_cast<void>(checked->ShowDropDown(false));
+    }
+  }
+  // Both go back where the skin had them, so each tree is freed whole.
+  ASSERT_GE(drops[0]->SetParent(RCPtr<LControl>(mOuter)), S_OK);
+  ASSERT_GE(drops[1]->SetParent(mMain), S_OK);
 }
 
 } // namespace
