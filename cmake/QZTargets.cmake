@@ -117,7 +117,8 @@ function(qz_create_libraries)
 endfunction()
 
 # One test executable per library, <name>_tests, from the same folders under tests/. Test sources outside
-# every library's folders (but tests/Support, shared by all, and tests/fixtures) stop configure.
+# every library's folders (but tests/Support and tests/Platform/Support, shared helpers that tests/CMakeLists.txt
+# builds, and tests/fixtures) stop configure.
 function(qz_add_library_tests)
   get_property(libraries GLOBAL PROPERTY QZ_LIBRARIES)
   foreach(lib IN LISTS libraries)
@@ -157,7 +158,7 @@ function(qz_add_library_tests)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE "${QZ_ROOT}/tests"
        "${QZ_ROOT}/tests/*.cpp" "${QZ_ROOT}/tests/*.c")
   foreach(file IN LISTS files)
-    if(file MATCHES "^(Support|fixtures)/")
+    if(file MATCHES "^(Support|Platform/Support|fixtures)/")
       continue()
     endif()
     qz_owner_of(owner "${file}")
