@@ -117,7 +117,8 @@ function(qz_create_libraries)
 endfunction()
 
 # One test executable per library, <name>_tests, from the same folders under tests/. Test sources outside
-# every library's folders (but tests/Support, shared by all, and tests/fixtures) stop configure.
+# every library's folders (but tests/Support, shared helpers that tests/CMakeLists.txt builds, and tests/fixtures)
+# stop configure.
 function(qz_add_library_tests)
   get_property(libraries GLOBAL PROPERTY QZ_LIBRARIES)
   foreach(lib IN LISTS libraries)

@@ -7,10 +7,13 @@
 
 #include "Platform/Dialogs/ChildProgram.h"
 #include "Support/Platform/ChildProcesses.h"
+#include "Support/Deadline.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -50,19 +53,40 @@ inline std::string ToolOutput(const std::string& program, const std::vector<std:
   return RunTool(program, args).value_or(std::string());
 }
 
-// Calls between() and asks done() until it answers true or the deadline passes; its last answer.
+// Calls between() and asks done() every 20 ms until it answers true or the deadline passes; its last answer.
 inline bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& between = {},
                       std::chrono::seconds limit = kZenityDeadline) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (between)
-      between();
-    if (done())
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return PollUntil(done, {limit, std::chrono::milliseconds(20), between});
+}
+
+// Ends the children of this process that run the program called name (the kernel's name of it, at most 15
+// bytes), and collects them (test::StopProcess); a ChildProgram that started one then finds it ended. For a
+// hand that failed while a dialog of the editor waits for the program: the dialog answers, and the test reports
+// its failure instead of waiting for a user. How many it ended.
+inline int EndChildPrograms(const std::string& name) {
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self", error).string();
+  int ended = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (self.empty() || pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, the last ")" ends it.
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open ||
+        stat.substr(open + 1, close - open - 1) != name)
+      continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, parent;
+    if ((rest >> state >> parent) && parent == self) {
+      static_cast<void>(test::StopProcess(std::stoi(pid), 2000));
+      ++ended;
+    }
   }
+  return ended;
 }
 
 // The X ids a tool printed, one a line, decimal or "0x" hexadecimal.

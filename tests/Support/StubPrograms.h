@@ -4,12 +4,16 @@
 // arguments one a line in STUB_LOG, its parent's process id, the GTK scale and the LC_ALL it was given in
 // STUB_LOG.env, waits while STUB_RELEASE names a file that does not exist yet, prints STUB_OUTPUT and exits
 // with STUB_EXIT.
+// A stub never outlives its test: its wait ends (exit 125) once the release file's folder is gone (the test's
+// temporary folder is removed after the test), and in any case after two minutes at the least (exit 124). A
+// stub with STUB_LOG set adds a line to STUB_LOG.ended once its wait is over.
 // Apart from /bin/sleep in the wait it uses shell built-ins only, so PATH may hold nothing else.
 // Standard library, POSIX and the dialogs' wait period only, so the platform layer's tests use it too.
 
 #include "Platform/Dialogs/ModalWait.h"
 #include "Support/TempFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +30,13 @@ inline constexpr const char* kStubScript =
     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$STUB_LOG\"; done\n"
     "[ -z \"$STUB_LOG\" ] || printf 'PPID=%s\\nGDK_SCALE=%s\\nGDK_DPI_SCALE=%s\\nLC_ALL=%s\\n' \"$PPID\" "
     "\"$GDK_SCALE\" \"$GDK_DPI_SCALE\" \"$LC_ALL\" > \"$STUB_LOG.env\"\n"
-    "while [ -n \"$STUB_RELEASE\" ] && [ ! -e \"$STUB_RELEASE\" ]; do /bin/sleep 0.01; done\n"
+    "polls=0\n"
+    "while [ -n \"$STUB_RELEASE\" ] && [ ! -e \"$STUB_RELEASE\" ]; do\n"
+    "  [ -d \"${STUB_RELEASE%/*}\" ] || exit 125\n"
+    "  polls=$((polls + 1)); [ \"$polls\" -le 12000 ] || exit 124\n"
+    "  /bin/sleep 0.01\n"
+    "done\n"
+    "[ -z \"$STUB_LOG\" ] || printf 'ended\\n' >> \"$STUB_LOG.ended\"\n"
     "printf '%s' \"$STUB_OUTPUT\"\n"
     "exit \"$STUB_EXIT\"\n";
 
@@ -85,6 +95,12 @@ public:
   void ClearLog() const {
     std::filesystem::remove(Log());
     std::filesystem::remove(Log() + ".env");
+    std::filesystem::remove(Log() + ".ended");
+  }
+  // How many stubs have come past their wait since the log was last emptied.
+  std::size_t Ended() const {
+    const std::string text = ReadAll(Log() + ".ended");
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   }
   // A line "NAME=value" of what the last stub noted of its environment; the value.
   std::string Noted(const std::string& name) const {

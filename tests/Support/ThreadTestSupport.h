@@ -4,6 +4,7 @@
 
 #include "Platform/System/Limits.h"
 #include "Platform/System/Threads.h"
+#include "Support/Deadline.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,15 +22,9 @@ inline long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Polls a condition that has no event to wait on; true once it holds.
+// Polls a condition that has no event to wait on, every millisecond for up to ms; true once it holds.
 inline bool Eventually(const std::function<bool()>& condition, long long ms = kPatienceMs) {
-  auto start = Clock::now();
-  while (!condition()) {
-    if (MillisecondsSince(start) > ms)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return PollUntil(condition, {std::chrono::milliseconds(ms), std::chrono::milliseconds(1), {}});
 }
 
 // Whether this process may raise a thread above normal priority (a privileged user

@@ -106,12 +106,16 @@ void QuietenLibraries() {
   });
 }
 
-// libjack (jackd1) cannot open a client while another thread opens one: both hang in its start-up. Every JACK
-// client is opened and closed under this lock, RtMidi's too (they open theirs on first use). Taken after the
-// backend's own lock, never before it.
-std::unique_lock<std::recursive_mutex> LockJackClients(bool jack = true) {
+std::recursive_mutex& JackClientsLock() {
   static std::recursive_mutex lock;
-  return jack ? std::unique_lock<std::recursive_mutex>(lock) : std::unique_lock<std::recursive_mutex>();
+  return lock;
+}
+
+// The JACK clients' lock (LockJackClients) for a use of an API: none for ALSA. RtMidi opens its JACK clients on
+// first use, so every use of one of its JACK objects is under the lock.
+std::unique_lock<std::recursive_mutex> LockJackClientsFor(bool jack) {
+  return jack ? std::unique_lock<std::recursive_mutex>(JackClientsLock())
+              : std::unique_lock<std::recursive_mutex>();
 }
 
 jack_client_t* OpenJackClient(const std::string& name, const std::string& server) {
@@ -186,7 +190,7 @@ struct InputPort {
 // server every period) exists only while messages go out and is closed after a rest without any.
 struct OutputPort {
   ~OutputPort() {
-    const auto clients = LockJackClients(api == Api::Jack);
+    const auto clients = LockJackClientsFor(api == Api::Jack);
     try {
       midi.reset();
     } catch (const RtMidiError&) {
@@ -243,7 +247,7 @@ template <class Port, class Prepare>
 MidiResult ConnectPort(Port& port, const Endpoint& endpoint, const std::string& clientName,
                        const std::string& ownName, Prepare prepare) {
   using Midi = typename decltype(port.midi)::element_type;
-  const auto clients = LockJackClients(endpoint.api == Api::Jack);
+  const auto clients = LockJackClientsFor(endpoint.api == Api::Jack);
   port.api = endpoint.api;
   port.midi = MakeMidi<Midi>(endpoint.api, clientName, port.errors);
   if (!port.midi)
@@ -317,7 +321,7 @@ public:
           midi.setCallback(&OnRtMidiInput, port.get());
         });
     if (connected != kMidiOk) {
-      const auto clients = LockJackClients(port->api == Api::Jack);
+      const auto clients = LockJackClientsFor(port->api == Api::Jack);
       port->midi.reset();
       return connected;
     }
@@ -349,7 +353,7 @@ public:
       mInputs.erase(it);
     }
     port->queue.Close();
-    const auto clients = LockJackClients(port->api == Api::Jack);
+    const auto clients = LockJackClientsFor(port->api == Api::Jack);
     try {
       port->midi.reset(); // RtMidi's thread ends here; it may have been waiting in Deliver
     } catch (const RtMidiError&) {
@@ -432,7 +436,7 @@ public:
       mOutputs.erase(it);
     }
     std::lock_guard<std::mutex> sending(port->sendLock);
-    const auto clients = LockJackClients(port->api == Api::Jack);
+    const auto clients = LockJackClientsFor(port->api == Api::Jack);
     try {
       port->midi.reset();
     } catch (const RtMidiError&) {
@@ -847,6 +851,10 @@ std::shared_ptr<MidiSystem> CreateRtMidiSystem(const RtMidiSystemOptions& option
   return std::make_shared<RtMidiSystem>(options);
 }
 
+std::unique_lock<std::recursive_mutex> LockJackClients() {
+  return std::unique_lock<std::recursive_mutex>(JackClientsLock());
+}
+
 bool IsJackServerRunning(const std::string& serverName) {
   const auto clients = LockJackClients();
   jack_client_t* client = OpenJackClient("QZ MIDI probe", serverName);
@@ -854,59 +862,6 @@ bool IsJackServerRunning(const std::string& serverName) {
     return false;
   jack_client_close(client);
   return true;
-}
-
-struct JackPortWatch::State {
-  jack_client_t* client = nullptr;
-  mutable std::mutex lock;
-  std::map<jack_port_id_t, std::string> names; // of the ports that came while watched
-  std::vector<Change> changes;
-
-  // libjack's thread of the client. A port that comes is named from the server's port table at once; one that
-  // went again before that is noted without a name.
-  static void OnPort(jack_port_id_t id, int came, void* user) {
-    auto* state = static_cast<State*>(user);
-    std::string name;
-    if (came) {
-      if (const jack_port_t* port = jack_port_by_id(state->client, id))
-        name = jack_port_name(port);
-    }
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (came) {
-      state->names[id] = name;
-    } else if (const auto it = state->names.find(id); it != state->names.end()) {
-      name = std::move(it->second);
-      state->names.erase(it);
-    }
-    state->changes.push_back({std::move(name), came != 0});
-  }
-};
-
-JackPortWatch::JackPortWatch(const std::string& serverName) : mState(std::make_unique<State>()) {
-  const auto clients = LockJackClients();
-  jack_client_t* client = OpenJackClient("QZ port watch", serverName);
-  if (!client)
-    return;
-  mState->client = client;
-  if (jack_set_port_registration_callback(client, &State::OnPort, mState.get()) != 0 ||
-      jack_activate(client) != 0) {
-    jack_client_close(client);
-    mState->client = nullptr;
-  }
-}
-
-JackPortWatch::~JackPortWatch() {
-  if (!mState->client)
-    return;
-  const auto clients = LockJackClients();
-  jack_client_close(mState->client);
-}
-
-bool JackPortWatch::IsWatching() const { return mState->client != nullptr; }
-
-std::vector<JackPortWatch::Change> JackPortWatch::GetChanges() const {
-  std::lock_guard<std::mutex> guard(mState->lock);
-  return mState->changes;
 }
 
 std::u16string MidiDeviceNameFromAlsaPort(std::string_view portName) {

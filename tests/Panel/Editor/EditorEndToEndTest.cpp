@@ -6,6 +6,7 @@
 // pellan_vorn_editor_x11), where the cursors are real.
 
 #include "Panel/Editor/EditorEndToEnd.h"
+#include "Support/ScopedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -332,8 +333,8 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
   const std::string xprop = test::FindProgram("xprop");
   if (openbox.empty() || xprop.empty())
     GTEST_SKIP() << "needs openbox and xprop";
-  const test::ProcessId manager = test::StartProcess(openbox, {"--sm-disable"});
-  ASSERT_NE(manager, 0);
+  test::ScopedProcess manager(test::StartProcess(openbox, {"--sm-disable"}));
+  ASSERT_TRUE(manager);
   const auto settle = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -366,11 +367,10 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
 
     // The hints as the manager reads them.
     const std::filesystem::path hints = mTemp.Path() / "hints.txt";
-    const test::ProcessId reader =
-        test::StartProcess("/bin/sh", {"-c", "\"$0\" -name \"$1\" WM_NORMAL_HINTS > \"$2\"", xprop,
-                                       window.GetTitle(), hints.string()});
-    ASSERT_NE(reader, 0);
-    EXPECT_EQ(test::WaitForProcess(reader, 10000), 0);
+    test::ScopedProcess reader(test::StartProcess("/bin/sh", {"-c", "\"$0\" -name \"$1\" WM_NORMAL_HINTS > \"$2\"",
+                                                              xprop, window.GetTitle(), hints.string()}));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader.Wait(10000), 0);
     const std::string text = test::ReadAll(hints);
     const auto size = [](std::int32_t width, std::int32_t height) {
       return std::to_string(width) + " by " + std::to_string(height);
@@ -392,7 +392,7 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
     EXPECT_GT(bar->GetBounds().height, 0) << "no horizontal scroll bar";
     Stop();
   }
-  EXPECT_EQ(test::StopProcess(manager, 2000), 0);
+  EXPECT_EQ(manager.Stop(), 0);
 }
 
 // The PNGs scripts/screenshot wrote (the CTest entry pellan_vorn_editor_screenshots, into the folder named by

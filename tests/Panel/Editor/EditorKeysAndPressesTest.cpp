@@ -27,6 +27,7 @@
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
 #include "Support/RunningEditor.h"
+#include "Support/ScopedProcess.h"
 #include "Support/TempFolder.h"
 #include "UI/DeviceView.h"
 #include "UI/DriverCommon/MainControl.h"
@@ -214,10 +215,11 @@ TEST_F(EditorEndToEndInput, ServerClicksMadeWhileAFetchHeldTheWindowAreDroppedTo
   ASSERT_TRUE(get);
   const Platform::WindowPoint at = Centre(get);
   const Platform::WindowPoint screen = mApp->GetMainWindow()->GetPlatformWindow().ClientToScreen(at);
-  // xdotool's exit code; -1 when it could not be started. Any thread.
+  // xdotool's exit code; -1 when it could not be started, kProcessStillRunning when it hung (and was stopped).
+  // Any thread.
   const auto run = [&](const std::vector<std::string>& args) {
-    const test::ProcessId process = test::StartProcess(xdotool, args);
-    return process == 0 ? -1 : test::WaitForProcess(process, kPatientMs);
+    test::ScopedProcess process(test::StartProcess(xdotool, args));
+    return process ? process.Wait(kPatientMs) : -1;
   };
   const auto pumpUntil = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatientMs);

@@ -8,6 +8,7 @@
 #include "Platform/Dialogs/ModalWait.h"
 #include "Platform/Dialogs/ShellOpener.h"
 
+#include "Support/Deadline.h"
 #include "Support/StubPrograms.h"
 #include "Support/TempFolder.h"
 
@@ -348,7 +349,11 @@ TEST_F(HelperProgramsTest, TheOpenerIsAwaitedThroughTheModalWait) {
     EXPECT_EQ(OpenWithShell("/opt/editor/User Guide.pdf"), c.answer);
     EXPECT_GE(wait->polls, c.giveUpAfter > 0 ? c.giveUpAfter : 3);
   }
-  test::WriteAll(mStubs.Release(), ""); // the opener left running ends
+  // The opener left running ends once released: its wait is over before the folder goes.
+  test::WriteAll(mStubs.Release(), "");
+  EXPECT_TRUE(test::PollUntil([&] { return mStubs.Ended() == 3; },
+                              {std::chrono::seconds(10), std::chrono::milliseconds(10), {}}))
+      << "the opener left running did not end";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
 #include "Support/Platform/ChildProcesses.h"
+#include "Support/ScopedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,8 @@ TEST_F(X11WindowTest, UnderAWindowManagerARestoredWindowStaysWhereItWasSaved) {
   const std::string openbox = test::FindProgram("openbox");
   if (openbox.empty())
     GTEST_SKIP() << "no openbox";
-  const test::ProcessId manager = test::StartProcess(openbox, {"--sm-disable"});
-  ASSERT_NE(manager, 0);
+  test::ScopedProcess manager(test::StartProcess(openbox, {"--sm-disable"}));
+  ASSERT_TRUE(manager);
   // The manager is there once it frames a window: wait until the probe window has a frame. One probe for the
   // whole wait: the manager takes over the windows that are mapped when it starts, and windows made and destroyed
   // while it starts leave it (and X) requests about windows that are gone.
@@ -180,7 +181,7 @@ TEST_F(X11WindowTest, UnderAWindowManagerARestoredWindowStaysWhereItWasSaved) {
     ASSERT_GT(frame.top, 0);
     EXPECT_EQ(window->GetClientBounds(), (WindowRect{frame.left, frame.top, 200, 150}));
   }
-  EXPECT_EQ(test::StopProcess(manager, 2000), 0);
+  EXPECT_EQ(manager.Stop(), 0);
 }
 
 } // namespace

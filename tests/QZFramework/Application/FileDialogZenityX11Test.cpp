@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -62,23 +63,28 @@ protected:
   }
 
   // Shows the save dialog titled title while the user, once the chooser has the keyboard, presses the keys.
+  // Should the hand fail, or the keys leave the chooser up, the hand ends zenity: the dialog then answers (a
+  // failed chooser) and the test fails on what it checks, instead of waiting for a user that never comes.
   QZRESULT SaveAsTheUser(LFileDialog& dialog, const std::string& title, const std::vector<std::string>& keys) {
     bool played = false;
+    std::atomic<bool> answered{false};
     std::thread user([&] {
-      const std::uint64_t chooser = test::WaitForActiveWindow(title);
-      if (chooser == 0)
-        return;
-      played = true;
+      played = test::WaitForActiveWindow(title) != 0;
       for (const std::string& key : keys) {
         const bool typed = key.rfind("type:", 0) == 0;
         played =
             played && test::RunTool("xdotool", typed ? std::vector<std::string>{"type", key.substr(5)}
                                                      : std::vector<std::string>{"key", "--clearmodifiers", key});
       }
+      if (!played || !test::WaitUntil([&] { return answered.load(); })) {
+        // Again until the dialog has taken the end: a zenity still starting is ended too.
+        test::WaitUntil([&] { return answered.load(); }, [] { test::EndChildPrograms("zenity"); });
+      }
     });
     // zenity's own wait: the dialog answers once the user is done.
     const QZRESULT result =
         dialog.ShowSaveDialog(kFilter, WideString(u"pellanvorn"), WideString(title.c_str()), -1);
+    answered = true;
     user.join();
     EXPECT_TRUE(played) << "the chooser never had the keyboard, or xdotool failed";
     return result;

@@ -8,8 +8,10 @@
 #include "Platform/Midi/RtMidiSystem.h"
 #include "Platform/Midi/SimulatedController.h"
 #include "Support/Platform/ChildProcesses.h"
+#include "Support/Platform/JackPortWatch.h"
 #include "Support/MidiManagerFixture.h"
 #include "Support/MidiTestSupport.h"
+#include "Support/ScopedProcess.h"
 #include "Support/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +34,10 @@ constexpr int kStopGraceMs = 5000;
 constexpr const char* kServerLifetime = "120"; // seconds, should the test never stop it
 constexpr const char* kSimulationLifetime = "90";
 
-// Stops a child process when it goes.
-class Child {
+// A child process of the test, stopped when it goes.
+class Child : public test::ScopedProcess {
 public:
-  explicit Child(test::ProcessId id) : mId(id) {}
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { Stop(); }
-  void Stop() {
-    if (mId != 0)
-      test::StopProcess(mId, kStopGraceMs);
-    mId = 0;
-  }
-  bool IsRunning() const { return test::IsProcessRunning(mId); }
-  explicit operator bool() const { return mId != 0; }
-
-private:
-  test::ProcessId mId;
+  explicit Child(test::ProcessId id) : ScopedProcess(id, kStopGraceMs) {}
 };
 
 TEST(MidiJackLoopback, AProgramIsSentAndFetchedThroughTheRealBackend) {
@@ -353,7 +342,7 @@ protected:
   // Each time the sender's port came (true) and went (false), in order.
   std::vector<bool> SenderChanges() const {
     std::vector<bool> changes;
-    for (const Platform::JackPortWatch::Change& change : mWatch->GetChanges()) {
+    for (const test::JackPortWatch::Change& change : mWatch->GetChanges()) {
       const std::string& port = change.port;
       const std::string tail = " send";
       if (port.starts_with("QZ MIDI") && port.size() > tail.size() && port.ends_with(tail))
@@ -379,7 +368,7 @@ protected:
     MidiJackManagerTest::TearDown();
   }
 
-  std::optional<Platform::JackPortWatch> mWatch;
+  std::optional<test::JackPortWatch> mWatch;
 };
 
 TEST_F(MidiJackRestingSenderTest, AFetchAfterARestWorksAndAReplugDuringOneIsRefused) {
