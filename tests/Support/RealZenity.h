@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,16 @@ inline std::string MissingProgram(std::initializer_list<const char*> names) {
       return name;
   }
   return {};
+}
+
+// Why a real-zenity test cannot run here: not in its CTest entry (variable is not 1), or a program missing;
+// empty when it can.
+inline std::string RealZenitySkipReason(const char* variable, const char* entry) {
+  const char* wanted = std::getenv(variable);
+  if (wanted == nullptr || std::string_view(wanted) != "1")
+    return std::string("runs in its CTest entry only (") + entry + ")";
+  const std::string missing = MissingProgram({"zenity", "xdotool", "xprop", "openbox"});
+  return missing.empty() ? std::string() : missing + " is not installed";
 }
 
 // Runs a tool to its end and gives what it printed; none when it failed or did not end within the deadline.

@@ -10,7 +10,7 @@
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
 
-#include "Support/RealZenity.h"
+#include "Support/RealZenityOwner.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,48 +26,18 @@
 namespace QZ::Platform {
 namespace {
 
-class DialogOwnerWaylandTest : public ::testing::Test {
+class DialogOwnerWaylandTest : public test::RealZenityOwnerTest {
 protected:
+  DialogOwnerWaylandTest() : RealZenityOwnerTest("QZ_WAYLAND_DIALOG_TESTS", "qz_platform_app_wayland") {}
+
   void SetUp() override {
-    const char* wanted = std::getenv("QZ_WAYLAND_DIALOG_TESTS");
-    if (wanted == nullptr || std::string_view(wanted) != "1")
-      GTEST_SKIP() << "runs beside a Wayland compositor only (the CTest entry qz_platform_app_wayland)";
-    const std::string missing = test::MissingProgram({"zenity", "xdotool", "xprop", "openbox"});
-    if (!missing.empty())
-      GTEST_SKIP() << missing << " is not installed";
+    RealZenityOwnerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     ASSERT_TRUE(wayland != nullptr && *wayland != '\0') << "no compositor named in WAYLAND_DISPLAY";
-    // The editor's choice on such a desktop: X11, through Xwayland.
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ASSERT_TRUE(StartWindowSystem()) << GetWindowSystemError();
-    mStarted = true;
-    mManager = std::make_unique<test::ScopedWindowManager>();
-    ASSERT_TRUE(mManager->IsUp()) << "openbox did not come up";
-    mPreviousChooser = SetFileChooser(nullptr); // zenity itself
     // The program box itself: installed, and handed back by the second swap.
-    mPreviousBox = SetMessageBoxPresenter(nullptr);
-    mProgramBox = SetMessageBoxPresenter(mPreviousBox);
-    mOwner = Window::Create({"owner", {0, 0, 300, 200}, false, true});
-    ASSERT_TRUE(mOwner) << GetWindowSystemError();
-    ASSERT_NE(mOwner->GetSystemWindowId(), 0u);
-    ASSERT_TRUE(test::WaitUntil([&] { return mOwner->GetFrame().top > 0; }, [&] { Pump(); }))
-        << "the owner was not framed by the window manager";
-  }
-  void TearDown() override {
-    if (!mStarted)
-      return;
-    if (mManager)
-      SetFileChooser(mPreviousChooser);
-    mOwner.reset();
-    mManager.reset();
-    StopWindowSystem();
-  }
-
-  void Pump() {
-    WaitForWindowEvent(10);
-    WindowEvent event;
-    while (PollWindowEvent(event)) {
-    }
+    mProgramBox = SetMessageBoxPresenter(SetMessageBoxPresenter(nullptr));
   }
 
   // The X window titled title once it shows, polled by poll meanwhile; 0 when it did not show.
@@ -81,12 +51,7 @@ protected:
     return window;
   }
 
-  bool mStarted = false;
   test::TempFolder mTemp;
-  std::unique_ptr<test::ScopedWindowManager> mManager;
-  std::unique_ptr<Window> mOwner;
-  std::shared_ptr<FileChooser> mPreviousChooser;
-  std::shared_ptr<MessageBoxPresenter> mPreviousBox;
   std::shared_ptr<MessageBoxPresenter> mProgramBox;
 };
 

@@ -8,7 +8,7 @@
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
 
-#include "Support/RealZenity.h"
+#include "Support/RealZenityOwner.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,56 +23,14 @@
 namespace QZ::Platform {
 namespace {
 
-class ZenityX11Test : public ::testing::Test {
+class ZenityX11Test : public test::RealZenityOwnerTest {
 protected:
-  void SetUp() override {
-    const char* wanted = std::getenv("QZ_ZENITY_X11_TESTS");
-    if (wanted == nullptr || std::string_view(wanted) != "1")
-      GTEST_SKIP() << "runs under xvfb-run only (the CTest entry qz_platform_dialogs_x11)";
-    const std::string missing = test::MissingProgram({"zenity", "xdotool", "xprop", "openbox"});
-    if (!missing.empty())
-      GTEST_SKIP() << missing << " is not installed";
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ASSERT_TRUE(StartWindowSystem()) << GetWindowSystemError();
-    mStarted = true;
-    mManager = std::make_unique<test::ScopedWindowManager>();
-    ASSERT_TRUE(mManager->IsUp()) << "openbox did not come up";
-    mPreviousChooser = SetFileChooser(nullptr); // zenity itself
-  }
-  void TearDown() override {
-    if (!mStarted)
-      return;
-    if (mManager)
-      SetFileChooser(mPreviousChooser);
-    mOwner.reset();
-    mManager.reset();
-    StopWindowSystem();
-  }
-
-  // Takes the window events there are; whether one satisfied found.
-  bool Pump(const std::function<bool(const WindowEvent&)>& found = {}) {
-    bool seen = false;
-    WaitForWindowEvent(10);
-    WindowEvent event;
-    while (PollWindowEvent(event))
-      seen = seen || (found && found(event));
-    return seen;
-  }
-
-  bool mStarted = false;
+  ZenityX11Test() : RealZenityOwnerTest("QZ_ZENITY_X11_TESTS", "qz_platform_dialogs_x11") {}
   test::TempFolder mTemp;
-  std::unique_ptr<test::ScopedWindowManager> mManager;
-  std::unique_ptr<Window> mOwner;
-  std::shared_ptr<FileChooser> mPreviousChooser;
 };
 
 TEST_F(ZenityX11Test, TheChooserIsItsOwnersDialogAndStaysAboveItWhenTheOwnerIsClicked) {
-  mOwner = Window::Create({"owner", {0, 0, 300, 200}, false, true});
-  ASSERT_TRUE(mOwner) << GetWindowSystemError();
   const std::uint64_t owner = mOwner->GetSystemWindowId();
-  ASSERT_NE(owner, 0u);
-  ASSERT_TRUE(test::WaitUntil([&] { return mOwner->GetFrame().top > 0; }, [&] { Pump(); }))
-      << "the owner was not framed by the window manager";
 
   FileChooserRequest request;
   request.title = "Chooser over its owner";

@@ -43,12 +43,9 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 class FileDialogZenityX11 : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* wanted = std::getenv("QZ_ZENITY_X11_TESTS");
-    if (wanted == nullptr || std::string_view(wanted) != "1")
-      GTEST_SKIP() << "runs under xvfb-run only (the CTest entry qz_application_zenity_x11)";
-    const std::string missing = test::MissingProgram({"zenity", "xdotool", "xprop", "openbox"});
-    if (!missing.empty())
-      GTEST_SKIP() << missing << " is not installed";
+    const std::string skip = test::RealZenitySkipReason("QZ_ZENITY_X11_TESTS", "qz_application_zenity_x11");
+    if (!skip.empty())
+      GTEST_SKIP() << skip;
     mManager = std::make_unique<test::ScopedWindowManager>();
     ASSERT_TRUE(mManager->IsUp()) << "openbox did not come up";
     mApp = MakeRCPtr<test::TestFrameworkApp>(MakeRCPtr<LControlFactory>(WideString(u"App")),
