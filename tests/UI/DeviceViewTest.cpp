@@ -10,8 +10,8 @@
 #include "Panel/Main/Application.h"
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Panel/Main/Version.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Midi/MidiSystem.h"
@@ -237,7 +237,7 @@ protected:
   test::TempFolder mTemp;
   test::ScopedEditorFolders mFolders{mTemp.Path()};
   std::string mResources;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   Platform::ScopedFakeFileChooser mChooser;
   Platform::ScopedFakeShellOpener mOpener;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;

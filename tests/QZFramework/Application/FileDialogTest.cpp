@@ -9,8 +9,8 @@
 #include "Platform/App/AppHost.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Application/SkinWindowFixture.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
@@ -62,7 +62,7 @@ protected:
 
   test::TempFolder mTemp;
   Platform::AppHost mHost;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   Platform::ScopedFakeFileChooser mChooser;
   RCPtr<TestFrameworkApp> mApp;
 };
