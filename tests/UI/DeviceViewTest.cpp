@@ -238,8 +238,8 @@ protected:
   test::ScopedEditorFolders mFolders{mTemp.Path()};
   std::string mResources;
   test::ScopedFakeMessageBox mBoxes;
-  Platform::ScopedFakeFileChooser mChooser;
-  Platform::ScopedFakeShellOpener mOpener;
+  test::ScopedFakeFileChooser mChooser;
+  test::ScopedFakeShellOpener mOpener;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;
   std::unique_ptr<CEditorProcess> mProcess;
   RCPtr<test::ActionListener> mModalListener;

@@ -360,8 +360,8 @@ protected:
   test::TempFolder mTemp;
   test::ScopedEditorFolders mFolders{mTemp.Path()};
   test::ScopedFakeMessageBox mBoxes;
-  Platform::ScopedFakeFileChooser mChooser;
-  Platform::ScopedFakeShellOpener mOpener;
+  test::ScopedFakeFileChooser mChooser;
+  test::ScopedFakeShellOpener mOpener;
   test::InputSimulator mSimulator;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;
   std::unique_ptr<CEditorProcess> mProcess;
