@@ -14,8 +14,8 @@
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Graphics2D/Canvas.h"
-#include "Platform/Graphics2D/WindowTarget.h"
 #include "Platform/Midi/MidiSystem.h"
+#include "Support/MemoryWindow.h"
 #include "Support/Platform/ChildProcesses.h"
 #include "Platform/Graphics2D/Font.h"
 #include "QZFramework/Application/OSWindow.h"
@@ -549,7 +549,7 @@ private:
   std::int32_t mWidth;
   std::int32_t mHeight;
   std::unique_ptr<QZ::Platform::Surface> mBack;
-  QZ::Platform::MemoryWindow mWindow;
+  QZ::test::MemoryWindow mWindow;
   std::unique_ptr<QZ::Platform::Canvas> mCanvas;
   std::map<const QZ::LFont*, std::unique_ptr<QZ::Platform::Font>> mFonts;
   int mMissingFonts = 0;

@@ -6,9 +6,9 @@
 
 #include "ScriptedScene.h"
 
-#include "Platform/Graphics2D/WindowTarget.h"
 #include "QZFramework/Renderer/Font.h"
 #include "QZFramework/Renderer/Gdi/GDIRenderer.h"
+#include "Support/MemoryWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +86,7 @@ private:
   }
 
   Scene mScene;
-  QZ::Platform::MemoryWindow mWindow;
+  QZ::test::MemoryWindow mWindow;
   QZ::RCPtr<QZ::LGDIRenderer> mRenderer;
   QZ::RCPtr<QZ::LRenderContextInfo> mContext;
   QZ::RCPtr<QZ::LBitmap> mSheet;

@@ -6,6 +6,7 @@
 #include "ScriptedScene.h"
 
 #include "Platform/Graphics2D/Canvas.h"
+#include "Support/MemoryWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace QZ::Platform;
+using QZ::test::MemoryWindow;
 using QZBench::Scene;
 using QZBench::SceneRect;
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-namespace QZ::Platform {
+namespace QZ::test {
 
-class FakeFileChooser final : public FileChooser {
+class FakeFileChooser final : public Platform::FileChooser {
 public:
-  std::unique_ptr<PendingFileChoice> Start(const FileChooserRequest& request) override {
+  std::unique_ptr<Platform::PendingFileChoice> Start(const Platform::FileChooserRequest& request) override {
     mRequests.push_back(request);
-    FileChooserAnswer answer{FileChooserOutcome::kCancelled, {}, {}};
+    Platform::FileChooserAnswer answer{Platform::FileChooserOutcome::kCancelled, {}, {}};
     if (!mAnswers.empty()) {
       answer = mAnswers.front();
       mAnswers.pop_front();
@@ -24,32 +24,37 @@ public:
     return std::make_unique<Answered>(std::move(answer));
   }
 
-  void Accept(const std::string& path) { mAnswers.push_back({FileChooserOutcome::kAccepted, {path}, {}}); }
-  void Cancel() { mAnswers.push_back({FileChooserOutcome::kCancelled, {}, {}}); }
-  void Fail(const std::string& error) { mAnswers.push_back({FileChooserOutcome::kFailed, {}, error}); }
-  void ChooseUnusable(const std::string& error) { mAnswers.push_back({FileChooserOutcome::kUnusable, {}, error}); }
+  void Accept(const std::string& path) {
+    mAnswers.push_back({Platform::FileChooserOutcome::kAccepted, {path}, {}});
+  }
+  void Cancel() { mAnswers.push_back({Platform::FileChooserOutcome::kCancelled, {}, {}}); }
+  void Fail(const std::string& error) { mAnswers.push_back({Platform::FileChooserOutcome::kFailed, {}, error}); }
+  void ChooseUnusable(const std::string& error) {
+    mAnswers.push_back({Platform::FileChooserOutcome::kUnusable, {}, error});
+  }
 
-  std::vector<FileChooserRequest> mRequests;
-  std::deque<FileChooserAnswer> mAnswers;
+  std::vector<Platform::FileChooserRequest> mRequests;
+  std::deque<Platform::FileChooserAnswer> mAnswers;
 
 private:
-  class Answered final : public PendingFileChoice {
+  class Answered final : public Platform::PendingFileChoice {
   public:
-    explicit Answered(FileChooserAnswer answer) : mAnswer(std::move(answer)) {}
-    bool Poll(FileChooserAnswer& answer) override {
+    explicit Answered(Platform::FileChooserAnswer answer) : mAnswer(std::move(answer)) {}
+    bool Poll(Platform::FileChooserAnswer& answer) override {
       answer = mAnswer;
       return true;
     }
 
   private:
-    FileChooserAnswer mAnswer;
+    Platform::FileChooserAnswer mAnswer;
   };
 };
 
 class ScopedFakeFileChooser {
 public:
-  ScopedFakeFileChooser() : mFake(std::make_shared<FakeFileChooser>()), mPrevious(SetFileChooser(mFake)) {}
-  ~ScopedFakeFileChooser() { SetFileChooser(mPrevious); }
+  ScopedFakeFileChooser()
+      : mFake(std::make_shared<FakeFileChooser>()), mPrevious(Platform::SetFileChooser(mFake)) {}
+  ~ScopedFakeFileChooser() { Platform::SetFileChooser(mPrevious); }
   ScopedFakeFileChooser(const ScopedFakeFileChooser&) = delete;
   ScopedFakeFileChooser& operator=(const ScopedFakeFileChooser&) = delete;
 
@@ -58,7 +63,7 @@ public:
 
 private:
   std::shared_ptr<FakeFileChooser> mFake;
-  std::shared_ptr<FileChooser> mPrevious;
+  std::shared_ptr<Platform::FileChooser> mPrevious;
 };
 
-} // namespace QZ::Platform
+} // namespace QZ::test

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace QZ::Platform {
+namespace QZ::test {
 
-class FakeShellOpener final : public ShellOpener {
+class FakeShellOpener final : public Platform::ShellOpener {
 public:
   int Open(const std::string& target) override {
     mTargets.push_back(target);
@@ -18,13 +18,14 @@ public:
   }
 
   std::vector<std::string> mTargets;
-  int mAnswer = kShellOpened;
+  int mAnswer = Platform::kShellOpened;
 };
 
 class ScopedFakeShellOpener {
 public:
-  ScopedFakeShellOpener() : mFake(std::make_shared<FakeShellOpener>()), mPrevious(SetShellOpener(mFake)) {}
-  ~ScopedFakeShellOpener() { SetShellOpener(mPrevious); }
+  ScopedFakeShellOpener()
+      : mFake(std::make_shared<FakeShellOpener>()), mPrevious(Platform::SetShellOpener(mFake)) {}
+  ~ScopedFakeShellOpener() { Platform::SetShellOpener(mPrevious); }
   ScopedFakeShellOpener(const ScopedFakeShellOpener&) = delete;
   ScopedFakeShellOpener& operator=(const ScopedFakeShellOpener&) = delete;
 
@@ -33,7 +34,7 @@ public:
 
 private:
   std::shared_ptr<FakeShellOpener> mFake;
-  std::shared_ptr<ShellOpener> mPrevious;
+  std::shared_ptr<Platform::ShellOpener> mPrevious;
 };
 
-} // namespace QZ::Platform
+} // namespace QZ::test

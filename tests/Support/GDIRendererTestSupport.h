@@ -4,10 +4,10 @@
 // dirty regions, back-buffer reads, and font design metrics the test chooses.
 
 #include "Platform/Graphics2D/Font.h"
-#include "Platform/Graphics2D/WindowTarget.h"
 #include "QZFramework/Renderer/Gdi/GDIRenderer.h"
 #include "QZFramework/Utilities/Graphics/Bitmap.h"
 #include "Support/FakeFrameworkApp.h"
+#include "Support/MemoryWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ protected:
   std::uint32_t Back(std::int32_t x, std::int32_t y) const { return BackPixel(*mContext, x, y); }
 
   FakeFrameworkApp mApp; // the clock, before the renderer reads it
-  Platform::MemoryWindow mWindow;
+  test::MemoryWindow mWindow;
   RCPtr<LGDIRenderer> mRenderer;
   RCPtr<LGDIRenderContextInfo> mContext;
 };

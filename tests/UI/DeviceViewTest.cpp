@@ -10,8 +10,8 @@
 #include "Panel/Main/Application.h"
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Panel/Main/Version.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Midi/MidiSystem.h"
@@ -237,9 +237,9 @@ protected:
   test::TempFolder mTemp;
   test::ScopedEditorFolders mFolders{mTemp.Path()};
   std::string mResources;
-  Platform::ScopedFakeMessageBox mBoxes;
-  Platform::ScopedFakeFileChooser mChooser;
-  Platform::ScopedFakeShellOpener mOpener;
+  test::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeFileChooser mChooser;
+  test::ScopedFakeShellOpener mOpener;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;
   std::unique_ptr<CEditorProcess> mProcess;
   RCPtr<test::ActionListener> mModalListener;

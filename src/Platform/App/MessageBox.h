@@ -18,7 +18,7 @@
 // application is quitting) closes the box with that answer too.
 //
 // One presenter serves the process: the one installed last, or the program box.
-// Tests install a FakeMessageBox, so that none is ever shown. Presenters are used
+// Tests install a fake (tests/Support), so that none is ever shown. Presenters are used
 // on the UI thread; installing one is safe from any thread.
 
 #include "Platform/Window/WindowTypes.h"

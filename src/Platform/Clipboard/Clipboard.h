@@ -11,7 +11,7 @@
 // One backend serves the process: the one installed last, or the SDL backend
 // made on first use, which starts SDL's video subsystem for itself (so it fails
 // every call without a display) and needs SDL's events pumped for other
-// programs to read what it put there. Tests install FakeClipboard. Backends are
+// programs to read what it put there. Tests install a fake (tests/Support). Backends are
 // for the UI thread; installing one is safe from any thread.
 
 #include <cstdint>

@@ -7,18 +7,13 @@
 //
 // Linux has no registry. The calls go to one process-wide backend: by default a
 // registry in which every key is absent (so the system finds no outside
-// installation), or, installed by tests, a MemoryRegistry.
+// installation), or the one installed last (tests install one held in memory).
 //
 // Threads: every call may come from any thread; a backend locks its own state.
 // A handle is used by one caller at a time.
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace QZ::Platform {
 
@@ -86,61 +81,5 @@ std::int32_t RegistryCloseKey(RegistryHandle handle);
 // Installs a backend for the whole process (not owned; null restores the empty
 // registry) and returns the one it replaces. Only while no call is running.
 RegistryBackend* SetRegistryBackend(RegistryBackend* backend);
-
-// A registry held in memory, for tests. Keys exist once they or a key below
-// them is added. Enumeration lists sub-keys in ASCII-case-insensitive name order.
-class MemoryRegistry : public RegistryBackend {
-public:
-  MemoryRegistry();
-  ~MemoryRegistry() override;
-  MemoryRegistry(const MemoryRegistry&) = delete;
-  MemoryRegistry& operator=(const MemoryRegistry&) = delete;
-
-  void AddKey(std::uint32_t root, std::u16string_view path);
-  void SetValue(std::uint32_t root, std::u16string_view path, std::u16string_view name, std::uint32_t type,
-                const void* data, std::uint32_t size);
-  // A text value with its terminating zero.
-  void SetString(std::uint32_t root, std::u16string_view path, std::u16string_view name, std::u16string_view text);
-  void SetNumber32(std::uint32_t root, std::u16string_view path, std::u16string_view name, std::uint32_t number);
-
-  // Handles open now, and opens (successful or not) so far.
-  std::uint32_t GetOpenHandleCount() const;
-  std::uint32_t GetOpenCallCount() const;
-  std::uint32_t GetLastAccess() const;
-
-  std::int32_t OpenKey(std::uint32_t root, std::u16string_view path, std::uint32_t access,
-                       RegistryHandle& handle) override;
-  std::int32_t QueryValue(RegistryHandle handle, std::u16string_view name, std::uint32_t& type, void* data,
-                          std::uint32_t& size) override;
-  std::int32_t QuerySubKeyCount(RegistryHandle handle, std::uint32_t& count) override;
-  std::int32_t EnumSubKey(RegistryHandle handle, std::uint32_t index, char16_t* name, std::uint32_t capacity,
-                          std::uint32_t& length) override;
-  std::int32_t CloseKey(RegistryHandle handle) override;
-
-private:
-  struct Key;
-  Key* FindKey(std::uint32_t root, std::u16string_view path) const;
-  Key& MakeKey(std::uint32_t root, std::u16string_view path);
-  Key* KeyOf(RegistryHandle handle) const;
-
-  mutable std::mutex mLock;
-  std::map<std::uint32_t, std::unique_ptr<Key>> mRoots;
-  std::map<RegistryHandle, Key*> mHandles;
-  RegistryHandle mNextHandle = 0x100;
-  std::uint32_t mOpenCalls = 0;
-  std::uint32_t mLastAccess = 0;
-};
-
-// Installs a backend for the life of the object.
-class ScopedRegistryBackend {
-public:
-  explicit ScopedRegistryBackend(RegistryBackend& backend) : mPrevious(SetRegistryBackend(&backend)) {}
-  ~ScopedRegistryBackend() { SetRegistryBackend(mPrevious); }
-  ScopedRegistryBackend(const ScopedRegistryBackend&) = delete;
-  ScopedRegistryBackend& operator=(const ScopedRegistryBackend&) = delete;
-
-private:
-  RegistryBackend* mPrevious;
-};
 
 } // namespace QZ::Platform

@@ -93,22 +93,6 @@ std::uint32_t ModifierMaskFromSdl(std::uint32_t sdlMod) {
   return mask;
 }
 
-std::uint16_t SdlModFromModifierMask(std::uint32_t mask) {
-  unsigned mod = KMOD_NONE;
-  auto side = [&](std::uint32_t general, std::uint32_t left, std::uint32_t right, unsigned sdlLeft,
-                  unsigned sdlRight) {
-    if ((mask & left) != 0 || ((mask & general) != 0 && (mask & right) == 0))
-      mod |= sdlLeft;
-    if ((mask & right) != 0)
-      mod |= sdlRight;
-  };
-  side(kModCtrl, kModLeftCtrl, kModRightCtrl, KMOD_LCTRL, KMOD_RCTRL);
-  side(kModShift, kModLeftShift, kModRightShift, KMOD_LSHIFT, KMOD_RSHIFT);
-  side(kModAlt, kModLeftAlt, kModRightAlt, KMOD_LALT, KMOD_RALT);
-  side(kModWin, kModLeftWin, kModRightWin, KMOD_LGUI, KMOD_RGUI);
-  return static_cast<std::uint16_t>(mod);
-}
-
 std::uint32_t ButtonFromSdl(std::uint8_t sdlButton) {
   switch (sdlButton) {
   case SDL_BUTTON_LEFT:
@@ -131,19 +115,6 @@ std::uint32_t ButtonsFromSdlState(std::uint32_t sdlState) {
   if ((sdlState & SDL_BUTTON_RMASK) != 0)
     buttons |= kMouseRight;
   return buttons;
-}
-
-std::uint8_t SdlButtonFromButton(std::uint32_t button) {
-  switch (button) {
-  case kMouseLeft:
-    return SDL_BUTTON_LEFT;
-  case kMouseMiddle:
-    return SDL_BUTTON_MIDDLE;
-  case kMouseRight:
-    return SDL_BUTTON_RIGHT;
-  default:
-    return 0;
-  }
 }
 
 void AppendUtf16(std::string_view utf8, std::u16string& out) {

@@ -6,8 +6,8 @@
 // Cursors are the window system's: a cursor id names one for the process's life (kNoCursor is none,
 // which hides the pointer while it is current). System cursors come by name and are made once.
 //
-// While an InputSimulator (InputSimulator.h) lives, the pointer position and the held buttons are the
-// simulated ones.
+// Where a pointer source is installed (scripted input, whose events cannot move the real pointer), the
+// pointer's position and the held buttons are its own, and moving the pointer moves it instead.
 //
 // Threads: the UI thread, with the window system started.
 
@@ -25,6 +25,22 @@ std::uint32_t GetModifierMask();
 std::uint32_t GetMouseButtons();
 WindowPoint GetPointerScreenPosition();
 bool SetPointerScreenPosition(WindowPoint screen);
+
+// A stand-in for the window system's pointer: where it is on the screen and which buttons are held.
+class PointerSource {
+public:
+  PointerSource() = default;
+  PointerSource(const PointerSource&) = delete;
+  PointerSource& operator=(const PointerSource&) = delete;
+  virtual ~PointerSource() = default;
+
+  virtual std::uint32_t GetButtons() const = 0;
+  virtual WindowPoint GetScreenPosition() const = 0;
+  virtual void SetScreenPosition(WindowPoint screen) = 0;
+};
+
+// Installs a pointer source (not owned; null: the window system's pointer) and returns the one it replaces.
+PointerSource* SetPointerSource(PointerSource* source);
 
 enum class SystemCursor : std::uint8_t {
   kArrow,

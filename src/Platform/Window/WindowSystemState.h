@@ -36,12 +36,9 @@ namespace detail {
 SDL_Surface* StraightAlphaSurface(const PixelView& pixels);
 // The whole modifier mask of SDL's modifier bits.
 std::uint32_t ModifierMaskFromSdl(std::uint32_t sdlMod);
-// SDL modifier bits for a mask (a general bit without a side bit means the left key).
-std::uint16_t SdlModFromModifierMask(std::uint32_t mask);
 // Mouse-button bits from SDL's button number and button mask.
 std::uint32_t ButtonFromSdl(std::uint8_t sdlButton);
 std::uint32_t ButtonsFromSdlState(std::uint32_t sdlState);
-std::uint8_t SdlButtonFromButton(std::uint32_t button);
 // Appends the UTF-16 units of UTF-8 text; a malformed sequence gives U+FFFD.
 void AppendUtf16(std::string_view utf8, std::u16string& out);
 

@@ -9,15 +9,14 @@
 #include "Panel/Main/ApplicationBaseWin.h"
 #include "Panel/Main/Version.h"
 
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Graphics2D/Image.h"
 #include "Platform/Midi/MidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
 #include "Support/Platform/ChildProcesses.h"
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/WindowSystem.h"
 #include "QZFramework/Application/OSWindow.h"
@@ -32,6 +31,7 @@
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/RunningEditor.h"
 #include "Support/TempFolder.h"
 #include "Support/VariantTestSupport.h"
@@ -148,7 +148,7 @@ protected:
     if (!mApp)
       return nullptr;
     mWindowId = mApp->GetMainWindow()->GetPlatformWindow().GetId();
-    EXPECT_TRUE(mSimulator.Change(mWindowId, Platform::SimulatedWindowChange::kFocusGained));
+    EXPECT_TRUE(mSimulator.Change(mWindowId, test::SimulatedWindowChange::kFocusGained));
     Pump();
     return mApp;
   }
@@ -359,10 +359,10 @@ protected:
   bool mStarted = false;
   test::TempFolder mTemp;
   test::ScopedEditorFolders mFolders{mTemp.Path()};
-  Platform::ScopedFakeMessageBox mBoxes;
-  Platform::ScopedFakeFileChooser mChooser;
-  Platform::ScopedFakeShellOpener mOpener;
-  Platform::InputSimulator mSimulator;
+  test::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeFileChooser mChooser;
+  test::ScopedFakeShellOpener mOpener;
+  test::InputSimulator mSimulator;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;
   std::unique_ptr<CEditorProcess> mProcess;
   LApplication* mApp = nullptr;

@@ -146,7 +146,7 @@ TEST_F(EditorEndToEnd, HelpOpensTheUserGuideAndTheAboutBox) {
     const CursorID hand = mApp->GetCursor(WideString(kCursorHand));
     EXPECT_EQ(about->GetSupportButton()->GetCursorID(), hand);
     const Platform::WindowId id = window.GetPlatformWindow().GetId();
-    EXPECT_TRUE(mSimulator.Change(id, Platform::SimulatedWindowChange::kFocusGained));
+    EXPECT_TRUE(mSimulator.Change(id, test::SimulatedWindowChange::kFocusGained));
     const Platform::WindowPoint support = Centre(RCPtr<LControl>(about->GetSupportButton()));
     ASSERT_TRUE(mSimulator.MovePointer(id, {support.x - 2, support.y}));
     EXPECT_TRUE(OSWindow::PumpWindowEvents());
@@ -310,7 +310,7 @@ TEST_F(EditorEndToEnd, EveryTabStopShowsAFocusRing) {
     WhenModal([&](OSWindow& about) {
       shown = true;
       const Platform::WindowId id = about.GetPlatformWindow().GetId();
-      EXPECT_TRUE(mSimulator.Change(id, Platform::SimulatedWindowChange::kFocusGained));
+      EXPECT_TRUE(mSimulator.Change(id, test::SimulatedWindowChange::kFocusGained));
       EXPECT_TRUE(mSimulator.MovePointer(id, {2, 2}));
       EXPECT_TRUE(OSWindow::PumpWindowEvents());
       ExpectARingOnEveryTabStop(about, ring, 2u, [] { EXPECT_TRUE(OSWindow::PumpWindowEvents()); });

@@ -9,13 +9,12 @@
 #include "Panel/Main/Application.h"
 #include "Panel/Main/ApplicationBaseWin.h"
 
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "Platform/Midi/MidiSystem.h"
 #include "Platform/Midi/SimulatedMidiSystem.h"
 #include "Support/Platform/ChildProcesses.h"
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/WindowSystem.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Application/RootWindow.h"
@@ -26,6 +25,7 @@
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/RunningEditor.h"
 #include "Support/ScopedProcess.h"
 #include "Support/TempFolder.h"
@@ -106,7 +106,7 @@ TEST_F(EditorEndToEndInput, WhileTheAboutBoxRunsCtrlOAndCtrlSDoNothing) {
   test::WhenModal(*mApp, mModalListener, [&](OSWindow& window) {
     shown = true;
     const Platform::WindowId id = window.GetPlatformWindow().GetId();
-    EXPECT_TRUE(mSimulator.Change(id, Platform::SimulatedWindowChange::kFocusGained));
+    EXPECT_TRUE(mSimulator.Change(id, test::SimulatedWindowChange::kFocusGained));
     EXPECT_TRUE(OSWindow::PumpWindowEvents());
     const RCPtr<LRootWindow> root = window.GetRootWindow();
     focused = root->GetFocusedControl().Get() != nullptr;

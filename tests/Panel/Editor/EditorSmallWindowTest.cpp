@@ -152,7 +152,7 @@ TEST_F(EditorEndToEndSmallWindow, TheBoxComesUpOverTheProgramItReportsOn) {
   const Platform::WindowRect tempoRect = RectOf(tempo);
   std::string tempoAtBox;
   std::optional<Picture> pictureAtBox;
-  mBoxes->mOnShow = [&](const Platform::FakeMessageBox::Shown&) {
+  mBoxes->mOnShow = [&](const test::FakeMessageBox::Shown&) {
     tempoAtBox = TempoText();
     pictureAtBox = ShownNow(tempoRect);
   };

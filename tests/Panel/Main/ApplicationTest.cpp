@@ -8,10 +8,10 @@
 #include "DeviceControl/Engine/PresetEditorCommon/AppEngine.h"
 #include "Panel/Main/SkinChoice.h"
 #include "Panel/Main/Version.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Platform/Folders/Folders.h"
-#include "Platform/Input/FakeKeyState.h"
 #include "Platform/Instance/SingleInstance.h"
+#include "Support/FakeKeyState.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/Platform/ChildProcesses.h"
 #include "Platform/Window/InputState.h"
 #include "QZFramework/ControlBase/Control.h"
@@ -81,7 +81,7 @@ protected:
   test::OffscreenWindowSystem mSystem;
   test::TempFolder mTemp;
   std::filesystem::path mRuntime;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
 };
 
 TEST_F(EditorTest, StartsWithTheMainControlAndTheSkinForTheScreen) {
@@ -380,7 +380,7 @@ TEST_F(ApplicationServicesTest, SettingsFilesClocksAndKeyState) {
   EXPECT_GE(first, 0.0);
   EXPECT_GE(second - first, 0.019);
   // The key state by virtual key, and the mouse buttons made from it while no window is active.
-  Platform::ScopedFakeKeyState keys;
+  test::ScopedFakeKeyState keys;
   keys->SetDown(0x14, false);
   keys->SetToggled(0x14, true); // Caps Lock on
   keys->SetDown(0x10, true);    // Shift held

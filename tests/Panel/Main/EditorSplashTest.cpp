@@ -3,10 +3,10 @@
 
 #include "Panel/Main/ApplicationBaseWin.h"
 
-#include "Platform/App/FakeMessageBox.h"
 #include "Platform/Folders/Folders.h"
 #include "Platform/Splash/FakeSplash.h"
 #include "QZFramework/Application/OSWindow.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/TempFolder.h"
 #include "Support/WindowTestSupport.h"
 
@@ -58,7 +58,7 @@ protected:
   test::OffscreenWindowSystem mSystem;
   test::TempFolder mTemp;
   std::filesystem::path mRuntime;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
 };
 
 TEST_F(EditorSplashTest, APictureShowsFromTheStartUntilTheMainWindowShows) {

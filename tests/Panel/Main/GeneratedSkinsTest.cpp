@@ -886,7 +886,7 @@ protected:
     OpenSkinWindow(document, width, height, u"mainControl");
     // The skin's font becomes the application's, as at the editor's start.
     ASSERT_EQ(mApp->SetSkin(0), S_OK);
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
     mBar = DynamicCast<LMainMenu>(mMain->FindChild(WideString(u"mainMenu")));
     ASSERT_TRUE(mBar);

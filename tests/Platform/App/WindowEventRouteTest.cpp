@@ -1,9 +1,9 @@
 #include "Platform/App/WindowEventRoute.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 
 namespace QZ::Platform {
 namespace {
+
+using test::InputSimulator;
 
 class WindowEventRouteTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #include "Platform/Clipboard/Clipboard.h"
-#include "Platform/Clipboard/FakeClipboard.h"
 
+#include "Support/FakeClipboard.h"
 #include "Support/TempFolder.h"
 
 #include <SDL.h>
@@ -15,6 +15,9 @@
 
 namespace QZ::Platform {
 namespace {
+
+using test::FakeClipboard;
+using test::ScopedFakeClipboard;
 
 // "Grüße – 音楽 🎹": two-, three- and four-byte characters.
 const std::string kNonAscii = "Gr\xc3\xbc\xc3\x9f"

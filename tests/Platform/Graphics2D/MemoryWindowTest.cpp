@@ -1,6 +1,8 @@
 #include "Platform/Graphics2D/Canvas.h"
 #include "Platform/Graphics2D/WindowTarget.h"
 
+#include "Support/MemoryWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,6 +23,8 @@ void PrintTo(const RectI& r, std::ostream* os) {
 }
 
 namespace {
+
+using test::MemoryWindow;
 
 constexpr std::uint32_t kBackground = 0xFF336699;
 constexpr std::uint32_t kRed = 0xFFFF0000;

@@ -1,6 +1,6 @@
-#include "Platform/Input/FakeKeyState.h"
 #include "Platform/Input/KeyState.h"
 #include "Platform/Input/VirtualKeys.h"
+#include "Support/FakeKeyState.h"
 
 #include <SDL.h>
 
@@ -11,6 +11,9 @@
 
 namespace QZ::Platform {
 namespace {
+
+using test::FakeKeyState;
+using test::ScopedFakeKeyState;
 
 TEST(VirtualKeys, SDLKeycodes) {
   struct Case {

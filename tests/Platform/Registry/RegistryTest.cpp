@@ -1,5 +1,7 @@
 #include "Platform/Registry/Registry.h"
 
+#include "Support/MemoryRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +10,9 @@
 
 namespace QZ::Platform {
 namespace {
+
+using test::MemoryRegistry;
+using test::ScopedRegistryBackend;
 
 TEST(Registry, WithoutABackendEveryKeyIsAbsent) {
   RegistryHandle handle = 42;

@@ -2,10 +2,10 @@
 // the devices.
 
 #include "Platform/Input/KeyState.h"
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/Window.h"
 
+#include "Support/Platform/InputSimulator.h"
 #include "Support/WindowTestSupport.h"
 
 #include <SDL.h>
@@ -14,6 +14,7 @@
 namespace QZ::Platform {
 namespace {
 
+using test::InputSimulator;
 using test::OffscreenWindowSystem;
 
 class InputStateTest : public ::testing::Test {

@@ -1,11 +1,11 @@
 // Input and window events from the window system's queue, translated: scripted with the input simulator
 // (and raw SDL events where the simulator has no word for the case) on the offscreen driver.
 
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
 #include "Platform/Window/WindowSystemState.h"
 
+#include "Support/Platform/InputSimulator.h"
 #include "Support/WindowTestSupport.h"
 
 #include <SDL.h>
@@ -19,7 +19,9 @@
 namespace QZ::Platform {
 namespace {
 
+using test::InputSimulator;
 using test::OffscreenWindowSystem;
+using test::SimulatedWindowChange;
 
 class WindowEventTest : public ::testing::Test {
 protected:

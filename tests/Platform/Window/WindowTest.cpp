@@ -1,9 +1,9 @@
 // Windows on the offscreen driver: creation, geometry, showing, placement and presenting pixels.
 
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
 
+#include "Support/Platform/InputSimulator.h"
 #include "Support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 namespace QZ::Platform {
 namespace {
 
+using test::InputSimulator;
 using test::OffscreenWindowSystem;
+using test::SimulatedWindowChange;
 
 // A premultiplied back buffer whose pixel (x, y) is opaque, red x, green y, blue 7, apart from what a
 // test paints into it.

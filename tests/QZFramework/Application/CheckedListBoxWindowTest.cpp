@@ -64,7 +64,7 @@ protected:
       mIcons->InsertItem(i, item);
     }
     mList->RegisterClient(mChecks, u"NID_ITEM_CHECK_CHANGE");
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
   }
   void TearDown() override {

@@ -96,7 +96,7 @@ protected:
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(tables.data()), tables.size()),
         std::span<const std::uint8_t>(), 0x0409);
     OpenSkinWindow(ComboWindowSkin(), kWidth, kHeight);
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
   }
   void TearDown() override {

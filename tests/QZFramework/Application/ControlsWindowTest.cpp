@@ -138,7 +138,7 @@ protected:
     LToolTip::LastHideTime() = 0;
     OpenSkinWindow(Skin(), kWidth, kHeight);
     ASSERT_TRUE(DynamicCast<LPanel>(mMain));
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     ASSERT_TRUE(OSWindow::PumpWindowEvents());
     mLog = MakeRCPtr<Log>();
   }

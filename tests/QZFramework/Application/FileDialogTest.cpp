@@ -9,8 +9,8 @@
 #include "Platform/App/AppHost.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Application/SkinWindowFixture.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Support/FakeFileChooser.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeShellOpener.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
@@ -62,8 +62,8 @@ protected:
 
   test::TempFolder mTemp;
   Platform::AppHost mHost;
-  Platform::ScopedFakeMessageBox mBoxes;
-  Platform::ScopedFakeFileChooser mChooser;
+  test::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeFileChooser mChooser;
   RCPtr<TestFrameworkApp> mApp;
 };
 
@@ -116,7 +116,7 @@ TEST_F(FileDialogTest, FiltersAreReadInPairs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(WideString(c.filter)));
-    Platform::ScopedFakeFileChooser chooser;
+    test::ScopedFakeFileChooser chooser;
     LFileDialog dialog(WideString(u"."));
     static_cast<void>(dialog.ShowOpenDialog(WideString(c.filter), WideString(), WideString(), false));
     ASSERT_EQ(chooser->mRequests.size(), 1u);
@@ -146,7 +146,7 @@ TEST_F(FileDialogTest, SaveOffersUntitledAndAppendsTheExtensionToANameWithout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen + " with " + Narrow(WideString(c.extension)));
-    Platform::ScopedFakeFileChooser chooser;
+    test::ScopedFakeFileChooser chooser;
     LFileDialog dialog(WideString(u"."));
     chooser->Accept(c.chosen);
     ASSERT_EQ(dialog.ShowSaveDialog(kFilter, WideString(c.extension), WideString(u"Save Program"), -1), S_OK);
@@ -212,7 +212,7 @@ TEST_F(FileDialogTest, TheChooserOpensInAnAbsoluteFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(WideString(c.folder)));
-    Platform::ScopedFakeFileChooser chooser;
+    test::ScopedFakeFileChooser chooser;
     LFileDialog dialog{WideString(c.folder)};
     static_cast<void>(dialog.ShowOpenDialog(kFilter, WideString(), WideString(u"Open"), false));
     static_cast<void>(dialog.ShowSaveDialog(kFilter, WideString(), WideString(u"Save"), -1));
@@ -241,7 +241,7 @@ TEST_F(FileDialogTest, AChosenNameIsKeptByteForByte) {
   for (const Case& c : cases) {
     const std::string& name = c.name;
     SCOPED_TRACE(name);
-    Platform::ScopedFakeFileChooser chooser;
+    test::ScopedFakeFileChooser chooser;
     LFileDialog dialog(WideString(u"."));
     const std::string path = folder + "/" + name;
 
@@ -349,7 +349,7 @@ TEST_F(FileDialogTest, MessageBoxesGoThroughTheApplication) {
 }
 
 TEST_F(FileDialogTest, ShellOpenPassesTheTargetAndTellsARefusal) {
-  Platform::ScopedFakeShellOpener opener;
+  test::ScopedFakeShellOpener opener;
   EXPECT_EQ(ShellOpen(Wide("/opt/editor/User Guide.pdf")), S_OK);
   opener->mAnswer = Platform::kShellOpenFailed;
   EXPECT_EQ(ShellOpen(Wide("https://example.invalid/support")), E_FAIL);

@@ -6,10 +6,10 @@
 #include "QZFramework/Application/FileDialog.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "Platform/Dialogs/FileChooser.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/RealZenity.h"
 #include "Support/StubPrograms.h"
 #include "Support/TempFolder.h"
@@ -89,7 +89,7 @@ protected:
 
   test::TempFolder mTemp;
   Platform::AppHost mHost;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   std::unique_ptr<test::ScopedWindowManager> mManager;
   RCPtr<test::TestFrameworkApp> mApp;
   std::shared_ptr<Platform::FileChooser> mPreviousChooser;

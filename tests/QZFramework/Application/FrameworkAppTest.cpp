@@ -1,13 +1,13 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/App/FakeMessageBox.h"
-#include "Platform/Input/FakeKeyState.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
 #include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Utilities/Storage/IniFileManager.h"
+#include "Support/FakeKeyState.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeRootWindow.h"
 #include "Support/NotificationTestSupport.h"
 #include "Support/TempFolder.h"
@@ -85,7 +85,7 @@ protected:
   }
 
   Platform::AppHost mHost;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   RCPtr<LControlFactory> mFactory;
   RCPtr<TestFrameworkApp> mApp;
   std::deque<FakeWindowOSServices> mNatives; // stable addresses; mNatives[i] is window i's
@@ -456,7 +456,7 @@ TEST_F(FrameworkAppTest, RootWindowListAndTheActiveWindow) {
 
 TEST_F(FrameworkAppTest, MouseStateAndCursorComeFromTheActiveWindowElseFromThePlatform) {
   AddWindows(1);
-  Platform::ScopedFakeKeyState keys;
+  test::ScopedFakeKeyState keys;
   keys->SetDown(0x01, true); // left
   keys->SetDown(0x02, true); // right
   EXPECT_EQ(mApp->GetMouseButtonState(), 1u | 4u);

@@ -54,7 +54,7 @@ protected:
     ASSERT_TRUE(mList);
     for (int i = 0; i < 20; ++i)
       mList->InsertItem(i, LListBox::MakeTextItem(WideString(("row " + std::to_string(i)).c_str())));
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
   }
   void TearDown() override {
     for (const RCPtr<Counter>& counter : {mChanges, mActivations})

@@ -9,7 +9,6 @@
 
 #include "QZFramework/Application/SkinWindowFixture.h"
 
-#include "Platform/Clipboard/FakeClipboard.h"
 #include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/ListBoxSkin.h"
 #include "QZFramework/Controls/MainMenu.h"
@@ -17,6 +16,7 @@
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/System/ClipBoard.h"
 #include "QZFramework/System/EditTarget.h"
+#include "Support/FakeClipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ protected:
               S_OK);
     ASSERT_EQ(mApp->GetClipboard()->Initialize(), S_OK);
     OpenSkinWindow(MenuWindowSkin(), kWidth, kHeight);
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
     mBar = DynamicCast<LMainMenu>(mMain->FindChild(WideString(u"mainMenu")));
     ASSERT_TRUE(mBar);
@@ -663,7 +663,7 @@ TEST_F(MenuWindowTest, InsertedMenusAndASkinRebuildKeepMenusAndTexts) {
 }
 
 TEST_F(MenuWindowTest, CutFromTheBarAndFromTheContextMenuEditsThroughTheClipboard) {
-  Platform::ScopedFakeClipboard clipboard;
+  test::ScopedFakeClipboard clipboard;
   Listen(u"NID_EDIT_CUT_REQ");
   mLog->mForward = true; // as the application's view passes edits on
   const RCPtr<LMenuDescriptor> edit = LMenuDescriptor::Create();

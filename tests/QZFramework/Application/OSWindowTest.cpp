@@ -2,13 +2,13 @@
 
 #include "Platform/App/AppHost.h"
 #include "Platform/Graphics2D/Image.h"
-#include "Platform/Window/InputSimulator.h"
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/WindowSystem.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
 #include "Support/NotificationTestSupport.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/TempFolder.h"
 #include "Support/TestFrameworkApp.h"
 #include "Support/WindowTestSupport.h"
@@ -28,9 +28,9 @@
 namespace QZ {
 namespace {
 
-using Platform::InputSimulator;
 using Platform::WheelAxis;
 using Platform::WindowPoint;
+using test::InputSimulator;
 
 std::string Text(const WideString& text) {
   NarrowString narrow;
@@ -262,7 +262,7 @@ TEST_F(OSWindowTest, ButtonsKeepTheSequenceAndTheCaptureFollowsThePolicy) {
 
   // Pressed inside, released outside with no button left: the release is delivered, then the capture goes.
   mInput.log.clear();
-  ASSERT_TRUE(simulator.Change(id, Platform::SimulatedWindowChange::kFocusLost));
+  ASSERT_TRUE(simulator.Change(id, test::SimulatedWindowChange::kFocusLost));
   Pump();
   EXPECT_FALSE(window->HasCaptureFlag());
   mInput.log.clear();
@@ -283,14 +283,14 @@ TEST_F(OSWindowTest, TheMainWindowsCloseBoxPostsTheExitRequestAndOthersAskTheRoo
   auto client = test::MakeClient("exit", nullptr);
   GetApplicationNotificationCenter()->RegisterClient(client, kNidAppExitRequest, 0);
   InputSimulator& simulator = mSimulator;
-  ASSERT_TRUE(simulator.Change(Id(main), Platform::SimulatedWindowChange::kClose));
+  ASSERT_TRUE(simulator.Change(Id(main), test::SimulatedWindowChange::kClose));
   Pump();
   EXPECT_TRUE(mInput.log.empty());
   EXPECT_EQ(OSWindow::FromId(Id(main)), main);
   (void)mApp->ProcessIdle(false);
   EXPECT_EQ(client->received, 1);
 
-  ASSERT_TRUE(simulator.Change(Id(other), Platform::SimulatedWindowChange::kClose));
+  ASSERT_TRUE(simulator.Change(Id(other), test::SimulatedWindowChange::kClose));
   Pump();
   EXPECT_EQ(mInput.log, std::vector<std::string>{"systemClose"});
   GetApplicationNotificationCenter()->UnregisterClientFromAll(client);
@@ -329,12 +329,12 @@ TEST_F(OSWindowTest, RestoreAndMaximiseInvalidateAllButMinimiseDoesNot) {
   OSWindow* window = MakeWindow();
   InputSimulator& simulator = mSimulator;
   struct Case {
-    Platform::SimulatedWindowChange change;
+    test::SimulatedWindowChange change;
     bool invalidates;
   };
-  for (const Case c : {Case{Platform::SimulatedWindowChange::kMaximised, true},
-                       Case{Platform::SimulatedWindowChange::kMinimised, false},
-                       Case{Platform::SimulatedWindowChange::kRestored, true}}) {
+  for (const Case c :
+       {Case{test::SimulatedWindowChange::kMaximised, true}, Case{test::SimulatedWindowChange::kMinimised, false},
+        Case{test::SimulatedWindowChange::kRestored, true}}) {
     SCOPED_TRACE(static_cast<int>(c.change));
     mInput.log.clear();
     ASSERT_TRUE(simulator.Change(Id(window), c.change));
@@ -348,12 +348,12 @@ TEST_F(OSWindowTest, AMoveAfterLyingPartlyOffTheWorkAreaInvalidatesAll) {
   OSWindow* window = MakeWindow();
   InputSimulator& simulator = mSimulator;
   ASSERT_TRUE(window->GetPlatformWindow().SetClientBounds({1850, 100, 200, 150}));
-  ASSERT_TRUE(simulator.Change(Id(window), Platform::SimulatedWindowChange::kMoved, 1850, 100));
+  ASSERT_TRUE(simulator.Change(Id(window), test::SimulatedWindowChange::kMoved, 1850, 100));
   Pump();
   EXPECT_TRUE(window->IsOutsideWorkArea());
   EXPECT_EQ(std::count(mInput.log.begin(), mInput.log.end(), "invalidateAll"), 0);
   ASSERT_TRUE(window->GetPlatformWindow().SetClientBounds({100, 100, 200, 150}));
-  ASSERT_TRUE(simulator.Change(Id(window), Platform::SimulatedWindowChange::kMoved, 100, 100));
+  ASSERT_TRUE(simulator.Change(Id(window), test::SimulatedWindowChange::kMoved, 100, 100));
   Pump();
   EXPECT_FALSE(window->IsOutsideWorkArea());
   EXPECT_EQ(std::count(mInput.log.begin(), mInput.log.end(), "invalidateAll"), 1);
@@ -672,7 +672,7 @@ TEST_F(OSWindowTest, APaintRendersThroughTheGdiRoleRendererAndShowsOnlyWhatChang
 
   // The whole window lost them: the whole client area is painted.
   InputSimulator& simulator = mSimulator;
-  ASSERT_TRUE(simulator.Change(Id(window), Platform::SimulatedWindowChange::kExposed));
+  ASSERT_TRUE(simulator.Change(Id(window), test::SimulatedWindowChange::kExposed));
   Pump();
   EXPECT_EQ(painting.paints, 3);
   ASSERT_TRUE(window->GetPlatformWindow().ReadPixels({0, 0, 200, 150}, pixels));
@@ -768,7 +768,7 @@ TEST_F(OSWindowX11, TheCursorIsTheProcesssAndSettingItAgainChangesNothing) {
 TEST_F(OSWindowX11, HoveringTheActiveWindowTakesNoCapture) {
   // The window system reports leaving and entering; a capture here would grab the pointer from every other client.
   const Platform::WindowId id = mWindow->GetPlatformWindow().GetId();
-  ASSERT_TRUE(mSimulator->Change(id, Platform::SimulatedWindowChange::kFocusGained));
+  ASSERT_TRUE(mSimulator->Change(id, test::SimulatedWindowChange::kFocusGained));
   EXPECT_TRUE(OSWindow::PumpWindowEvents());
   ASSERT_EQ(Platform::Window::GetFocusWindow(), id);
   ASSERT_TRUE(mSimulator->MovePointer(id, {20, 20}));

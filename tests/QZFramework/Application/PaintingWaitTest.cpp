@@ -4,13 +4,13 @@
 
 #include "QZFramework/Application/PaintingWait.h"
 
-#include "Platform/App/FakeMessageBox.h"
 #include "Platform/App/MessageBox.h"
 #include "Platform/Dialogs/ModalWait.h"
 #include "Platform/Dialogs/ShellOpener.h"
 #include "QZFramework/Application/AppMessageBox.h"
 #include "QZFramework/Application/ShellOpen.h"
 #include "QZFramework/Application/SkinWindowFixture.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/StubPrograms.h"
 #include "Support/TempFolder.h"
 
@@ -138,7 +138,7 @@ TEST_F(PaintingWaitTest, TheApplicationsWaitPaintsWhileABoxOrTheOpenerRuns) {
 }
 
 TEST_F(PaintingWaitTest, TheBoxIsPlacedOverTheApplicationsWindow) {
-  Platform::ScopedFakeMessageBox boxes;
+  test::ScopedFakeMessageBox boxes;
   EXPECT_EQ(GetDialogOwnerWindow(), mId);
   static_cast<void>(AppMessageBox(WideString(u"Text"), WideString(u"Caption"), kErrorStyle));
   ASSERT_EQ(boxes->mShown.size(), 1u);

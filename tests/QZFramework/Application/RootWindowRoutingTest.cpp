@@ -3,11 +3,11 @@
 
 #include "QZFramework/Application/RootWindow.h"
 
-#include "Platform/Window/InputSimulator.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "Support/FakeFrameworkApp.h"
 #include "Support/FakeRootWindow.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/TestControl.h"
 #include "Support/WindowTestSupport.h"
 
@@ -311,7 +311,7 @@ protected:
     mA = MakeRCPtr<Probe>(top, u"a", RectT<double>{10, 10, 50, 50}, &mLog);
     ASSERT_EQ(mWindow->GetRootWindow()->SetRootControl(top), S_OK);
     mId = mWindow->GetPlatformWindow().GetId();
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     OSWindow::PumpWindowEvents();
     mLog.clear();
   }
@@ -332,7 +332,7 @@ protected:
   }
 
   test::OffscreenWindowSystem mSystem;
-  Platform::InputSimulator mSimulator;
+  test::InputSimulator mSimulator;
   test::FakeFrameworkApp mApp;
   RCPtr<LControlFactory> mFactory;
   OSWindow* mWindow = nullptr;
@@ -396,7 +396,7 @@ TEST_F(NativeInputTest, ADroppedBatchReachesTheControlUnderThePointerAndLeavesNo
 }
 
 TEST_F(NativeInputTest, AWindowThatIsNotActiveDropsTheInput) {
-  ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusLost));
+  ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusLost));
   OSWindow::PumpWindowEvents();
   mLog.clear();
   ASSERT_TRUE(mSimulator.PressButton(mId, Platform::kMouseLeft, {20, 30}));

@@ -64,7 +64,7 @@ TEST_F(ScrollWindowTest, TheWheelAndAHeldTrackPressScrollThePanel) {
   EXPECT_EQ(PaintAndRead(30, 55), test::kScrollGreen);
 
   // One notch towards the user scrolls down by the small step (an inactive window takes no wheel).
-  ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+  ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
   ASSERT_TRUE(mSimulator.MovePointer(mId, {30, 30}));
   ASSERT_TRUE(mSimulator.Wheel(mId, Platform::WheelAxis::kVertical, -120, {30, 30}));
   Pump();

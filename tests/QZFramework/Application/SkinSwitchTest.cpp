@@ -3,10 +3,10 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/FakeRootWindow.h"
 #include "Support/TestFrameworkApp.h"
 
@@ -36,7 +36,7 @@ const std::string kSkins =
 
 TEST(SkinSwitchTest, TheRootControlIsRebuiltFromTheNewSkin) {
   Platform::AppHost host;
-  Platform::ScopedFakeMessageBox boxes;
+  test::ScopedFakeMessageBox boxes;
   const RCPtr<LControlFactory> factory = MakeRCPtr<LControlFactory>(WideString(u"App"));
   ASSERT_EQ(factory->LoadSkinsFromText(Bytes(kSkins)), S_OK);
   factory->RegisterControlCreateFunction(WideString(u"Test.Base"), &CreateControlFromDescriptor<LControl>);

@@ -9,9 +9,9 @@
 #include "QZFramework/Application/OSWindow.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/Window/InputSimulator.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/Platform/InputSimulator.h"
 #include "Support/TestFrameworkApp.h"
 #include "Support/WindowTestSupport.h"
 
@@ -103,7 +103,7 @@ protected:
 
   OffscreenWindowSystem mSystem;
   Platform::AppHost mHost;
-  Platform::InputSimulator mSimulator;
+  test::InputSimulator mSimulator;
   RCPtr<LControlFactory> mFactory = MakeRCPtr<LControlFactory>(WideString(u"App"));
   RCPtr<TestFrameworkApp> mApp;
   OSWindow* mWindow = nullptr;

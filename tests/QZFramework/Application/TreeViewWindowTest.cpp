@@ -58,7 +58,7 @@ protected:
     mTree->ExpandRow(0);
     mTree->ExpandRow(1);
     mTree->RegisterClient(mChecks, u"NID_ITEM_CHECK_CHANGE");
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
   }
   void TearDown() override {

@@ -81,7 +81,7 @@ protected:
                        "YSizeAbs=\"0\"");
     }
     OpenSkinWindow(document, width, height);
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
   }
 

@@ -125,7 +125,7 @@ protected:
   }
   // The window becomes the active one; its first control takes the focus.
   void Activate() {
-    ASSERT_TRUE(mSimulator.Change(mId, Platform::SimulatedWindowChange::kFocusGained));
+    ASSERT_TRUE(mSimulator.Change(mId, test::SimulatedWindowChange::kFocusGained));
     Pump();
   }
   void TearDown() override {

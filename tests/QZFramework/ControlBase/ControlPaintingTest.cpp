@@ -4,9 +4,9 @@
 #include "QZFramework/ControlBase/SkinnedTreeFixture.h"
 
 #include "Platform/Graphics2D/Image.h"
-#include "Platform/Graphics2D/WindowTarget.h"
 #include "QZFramework/Renderer/Gdi/GDIRenderer.h"
 #include "Support/GDIRendererTestSupport.h"
+#include "Support/MemoryWindow.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
     ASSERT_EQ(mGdi->RenderFinish(mGdiContext), S_OK);
   }
 
-  Platform::MemoryWindow mScreen{kWidth, kHeight, 0xFF000000};
+  test::MemoryWindow mScreen{kWidth, kHeight, 0xFF000000};
   RCPtr<LGDIRenderer> mGdi = MakeRCPtr<LGDIRenderer>();
   RCPtr<LRenderContextInfo> mGdiContext;
 };

@@ -1,8 +1,8 @@
 #include "QZFramework/System/ClipBoard.h"
 
-#include "Platform/Clipboard/FakeClipboard.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
 
+#include "Support/FakeClipboard.h"
 #include "Support/NotificationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ RCPtr<LRefCountedObject> MakeText(const char16_t* text) { return LClipboardText:
 
 class ClipboardTest : public test::NotificationFixture {
 protected:
-  Platform::ScopedFakeClipboard system;
+  test::ScopedFakeClipboard system;
   RCPtr<LClipboard> clipboard = LClipboard::Create();
 };
 

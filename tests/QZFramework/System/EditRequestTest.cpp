@@ -2,10 +2,10 @@
 #include "QZFramework/System/EditTarget.h"
 
 #include "Platform/App/AppHost.h"
-#include "Platform/Clipboard/FakeClipboard.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/FakeClipboard.h"
 #include "Support/FakeRootWindow.h"
 #include "Support/TestControl.h"
 #include "Support/TestFrameworkApp.h"
@@ -91,7 +91,7 @@ protected:
     mApp->ProcessIdle(false);
   }
 
-  Platform::ScopedFakeClipboard mClipboard;
+  test::ScopedFakeClipboard mClipboard;
   Platform::AppHost mHost;
   RCPtr<LControlFactory> mFactory;
   RCPtr<test::TestFrameworkApp> mApp;

@@ -1,6 +1,6 @@
 #include "QZFramework/System/KeyCode.h"
 
-#include "Platform/Input/FakeKeyState.h"
+#include "Support/FakeKeyState.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ TEST(KeyCodeConstruction, ModifiersSidesAndPressedBit) {
 }
 
 TEST(ModifierKeyState, ComesFromTheKeyboard) {
-  Platform::ScopedFakeKeyState keys;
+  test::ScopedFakeKeyState keys;
   EXPECT_EQ(GetModifierKeyState(), 0u);
   keys->SetDown(0x11, true);
   keys->SetDown(0x12, true);

@@ -174,7 +174,7 @@ protected:
   test::OffscreenWindowSystem mSystem;
   test::TempFolder mTemp;
   std::filesystem::path mRuntime;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   std::shared_ptr<Platform::MidiSystem> mPreviousMidi;
 };
 

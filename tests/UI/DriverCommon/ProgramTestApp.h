@@ -6,10 +6,10 @@
 #include "DeviceControl/Engine/PresetEditorCommon/AppEngine.h"
 #include "DeviceControl/Engine/PresetEditorCommon/PresetEditorAppEngine.h"
 #include "Platform/App/AppHost.h"
-#include "Platform/App/FakeMessageBox.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenterManager.h"
+#include "Support/FakeMessageBox.h"
 #include "Support/TestFrameworkApp.h"
 #include "Support/VariantTestSupport.h"
 
@@ -112,7 +112,7 @@ protected:
   }
 
   Platform::AppHost mHost;
-  Platform::ScopedFakeMessageBox mBoxes;
+  test::ScopedFakeMessageBox mBoxes;
   RCPtr<TestFrameworkApp> mApp;
   RCPtr<LPresetEditorAppEngine> mEngine;
 };

@@ -124,7 +124,7 @@ public:
   QZRESULT ReleaseInnerReferences() override;
   WideString ToString() const override;
 
-  // For tests: a shorter polling period and reply wait (the production values are the constants above).
+  // The polling period and the reply wait, the constants above unless set (tests shorten them).
   void SetPollingPeriod(std::uint32_t ms) { mPollingPeriodMs.store(ms); }
   void SetReplyWait(std::uint32_t ms) { mReplyWaitMs.store(ms); }
 

@@ -16,7 +16,7 @@ using test::BackPixel;
 using test::GDIRendererFixture;
 using test::SetDirty;
 
-std::vector<RectT<std::int32_t>> Shown(const Platform::MemoryWindow& window) {
+std::vector<RectT<std::int32_t>> Shown(const test::MemoryWindow& window) {
   std::vector<RectT<std::int32_t>> shown;
   for (const Platform::RectI& r : window.GetShown())
     shown.push_back({r.x, r.y, r.width, r.height});
@@ -218,7 +218,7 @@ TEST_F(GDIPresent, CopiesExactlyTheDirtyRectanglesWithoutBlending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Platform::MemoryWindow window(kWidth, kHeight, 0xFFFFFFFF);
+    test::MemoryWindow window(kWidth, kHeight, 0xFFFFFFFF);
     const RCPtr<LGDIRenderContextInfo> context = MakeContext({0, 0, kWidth, kHeight}, &window, false);
     // Green on the left half of the back buffer, transparent on the right.
     context->GetBackBuffer()->GetBitmap()->FillPixels({0, 0, kWidth / 2, kHeight}, 0xFF00FF00);

@@ -118,7 +118,7 @@ protected:
   }
 
   test::FakeFrameworkApp mApp;
-  Platform::MemoryWindow mWindow;
+  test::MemoryWindow mWindow;
   RCPtr<LGDIRenderer> mRenderer;
   RCPtr<LGDIRenderContextInfo> mContext;
   RCPtr<LGDIRenderContextInfo> mList;

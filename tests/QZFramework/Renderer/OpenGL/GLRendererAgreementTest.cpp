@@ -209,7 +209,7 @@ protected:
   }
 
   test::FakeFrameworkApp mApp;
-  Platform::MemoryWindow mWindow;
+  test::MemoryWindow mWindow;
   int mGLWindow = 0;
   RCPtr<LGDIRenderer> mGdi;
   RCPtr<LGDIRenderContextInfo> mGdiContext;

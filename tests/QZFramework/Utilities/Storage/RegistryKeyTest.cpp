@@ -1,6 +1,7 @@
 #include "QZFramework/Utilities/Storage/RegistryKey.h"
 
 #include "Platform/Registry/Registry.h"
+#include "Support/MemoryRegistry.h"
 #include "Support/VariantTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +27,13 @@ std::string Utf8(const VariantEx& value) { return value.GetString() ? value.GetS
 
 // An enumeration that breaks off after its first name, as a registry changed
 // under the reader would.
-class BreakingRegistry : public Platform::MemoryRegistry {
+class BreakingRegistry : public QZ::test::MemoryRegistry {
 public:
   std::int32_t EnumSubKey(Platform::RegistryHandle handle, std::uint32_t index, char16_t* name,
                           std::uint32_t capacity, std::uint32_t& length) override {
     if (index >= 1)
       return Platform::kRegistryNoMoreItems;
-    return MemoryRegistry::EnumSubKey(handle, index, name, capacity, length);
+    return QZ::test::MemoryRegistry::EnumSubKey(handle, index, name, capacity, length);
   }
 };
 
@@ -49,8 +50,8 @@ protected:
     return MakeRCPtr<LRegistryKey>(2, WideString(kDrivers), view64);
   }
 
-  Platform::MemoryRegistry registry;
-  Platform::ScopedRegistryBackend installed{registry};
+  QZ::test::MemoryRegistry registry;
+  QZ::test::ScopedRegistryBackend installed{registry};
 };
 
 TEST_F(RegistryKeyTest, TextValueReadsAsUtf8AndTheKeyIsOpenedAndClosedPerRead) {
@@ -169,7 +170,7 @@ TEST_F(RegistryKeyTest, SubKeysMatchTheirExactNameAndKeepRootAndView) {
 
 TEST(RegistryKey, ListingThatBreaksOffKeepsTheFullCountAndFails) {
   BreakingRegistry registry;
-  Platform::ScopedRegistryBackend installed(registry);
+  QZ::test::ScopedRegistryBackend installed(registry);
   for (const char16_t* name : {u"Alpha", u"Beta", u"Gamma"})
     registry.AddKey(kMachine, std::u16string(u"Drivers\\") + name);
   LRegistryKey key(2, WideString(u"Drivers"), 0);

@@ -3,6 +3,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Support/FakeClientLibrary.h"
 #include "Platform/Registry/Registry.h"
 #include "QZFramework/Utilities/Storage/Array.h"
+#include "Support/MemoryRegistry.h"
 #include "Support/VariantTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -279,8 +280,8 @@ TEST_F(DeviceCommunicationWithLibrary, InitializeLoadsTheLibraryBesideTheProgram
 }
 
 TEST_F(DeviceCommunicationWithLibrary, RegistryValuesOnTheDriversKeyItselfAreNotUsed) {
-  QZ::Platform::MemoryRegistry registry;
-  QZ::Platform::ScopedRegistryBackend installed(registry);
+  QZ::test::MemoryRegistry registry;
+  QZ::test::ScopedRegistryBackend installed(registry);
   const std::string partial = FakeClientLibrary::PartialPath();
   const std::string folder = partial.substr(0, partial.find_last_of('/'));
   const std::string file = partial.substr(partial.find_last_of('/') + 1);

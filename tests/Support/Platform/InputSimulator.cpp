@@ -1,18 +1,18 @@
-#include "Platform/Window/InputSimulator.h"
+#include "Support/Platform/InputSimulator.h"
 
 #include "Platform/Input/KeyState.h"
 #include "Platform/Input/VirtualKeys.h"
-
 #include "Platform/Window/Window.h"
-#include "Platform/Window/WindowSystemState.h"
+
+#include <SDL.h>
 
 #include <cstring>
 
-namespace QZ::Platform {
+namespace QZ::test {
+
+using namespace Platform;
 
 namespace {
-
-InputSimulator* sCurrent = nullptr;
 
 bool Push(SDL_Event& event) {
   event.common.timestamp = SDL_GetTicks();
@@ -33,6 +33,36 @@ Uint32 SdlButtonState(std::uint32_t buttons) {
   if ((buttons & kMouseRight) != 0)
     state |= SDL_BUTTON_RMASK;
   return state;
+}
+
+// SDL modifier bits for a mask (a general bit without a side bit means the left key).
+std::uint16_t SdlModFromModifierMask(std::uint32_t mask) {
+  unsigned mod = KMOD_NONE;
+  auto side = [&](std::uint32_t general, std::uint32_t left, std::uint32_t right, unsigned sdlLeft,
+                  unsigned sdlRight) {
+    if ((mask & left) != 0 || ((mask & general) != 0 && (mask & right) == 0))
+      mod |= sdlLeft;
+    if ((mask & right) != 0)
+      mod |= sdlRight;
+  };
+  side(kModCtrl, kModLeftCtrl, kModRightCtrl, KMOD_LCTRL, KMOD_RCTRL);
+  side(kModShift, kModLeftShift, kModRightShift, KMOD_LSHIFT, KMOD_RSHIFT);
+  side(kModAlt, kModLeftAlt, kModRightAlt, KMOD_LALT, KMOD_RALT);
+  side(kModWin, kModLeftWin, kModRightWin, KMOD_LGUI, KMOD_RGUI);
+  return static_cast<std::uint16_t>(mod);
+}
+
+std::uint8_t SdlButtonFromButton(std::uint32_t button) {
+  switch (button) {
+  case kMouseLeft:
+    return SDL_BUTTON_LEFT;
+  case kMouseMiddle:
+    return SDL_BUTTON_MIDDLE;
+  case kMouseRight:
+    return SDL_BUTTON_RIGHT;
+  default:
+    return 0;
+  }
 }
 
 unsigned SdlModOfKey(SDL_Keycode key) {
@@ -102,8 +132,21 @@ private:
   std::shared_ptr<KeyStateSource> mPrevious;
 };
 
-InputSimulator::InputSimulator() {
-  sCurrent = this;
+// The pointer while a simulator lives: where the simulated input left it, with the simulated buttons.
+class InputSimulator::SimulatedPointer final : public PointerSource {
+public:
+  explicit SimulatedPointer(InputSimulator& simulator) : mSimulator(simulator) {}
+
+  std::uint32_t GetButtons() const override { return mSimulator.GetButtons(); }
+  WindowPoint GetScreenPosition() const override { return mSimulator.GetPointerScreenPosition(); }
+  void SetScreenPosition(WindowPoint screen) override { mSimulator.SetPointerScreenPosition(screen); }
+
+private:
+  InputSimulator& mSimulator;
+};
+
+InputSimulator::InputSimulator() : mPointerSource(std::make_unique<SimulatedPointer>(*this)) {
+  mPreviousPointerSource = SetPointerSource(mPointerSource.get());
   auto keyState = std::make_shared<SimulatedKeyState>(*this, GetKeyStateSource());
   mKeyState = keyState;
   SetKeyStateSource(keyState);
@@ -112,15 +155,12 @@ InputSimulator::InputSimulator() {
 InputSimulator::~InputSimulator() {
   if (GetKeyStateSource() == mKeyState)
     SetKeyStateSource(mKeyState->GetPrevious());
-  if (sCurrent == this)
-    sCurrent = nullptr;
+  SetPointerSource(mPreviousPointerSource);
 }
-
-InputSimulator* InputSimulator::Current() { return sCurrent; }
 
 void InputSimulator::SetModifiers(std::uint32_t mask) {
   const unsigned locks = static_cast<unsigned>(SDL_GetModState()) & kLockMods;
-  SDL_SetModState(static_cast<SDL_Keymod>(detail::SdlModFromModifierMask(mask) | locks));
+  SDL_SetModState(static_cast<SDL_Keymod>(SdlModFromModifierMask(mask) | locks));
 }
 
 void InputSimulator::SetPointerScreenPosition(WindowPoint screen) { mPointer = screen; }
@@ -148,7 +188,7 @@ bool InputSimulator::ReleaseButton(WindowId window, std::uint32_t button, Window
 
 bool InputSimulator::Button(WindowId window, std::uint32_t button, bool down, WindowPoint client,
                             std::uint8_t clicks) {
-  const std::uint8_t sdlButton = detail::SdlButtonFromButton(button);
+  const std::uint8_t sdlButton = SdlButtonFromButton(button);
   if (sdlButton == 0)
     return false;
   mPointer = ToScreen(window, client);
@@ -340,4 +380,4 @@ bool InputSimulator::Quit() {
   return Push(event);
 }
 
-} // namespace QZ::Platform
+} // namespace QZ::test

@@ -1,8 +1,7 @@
 #pragma once
-// A message-box presenter for tests: records every box and answers with the
-// answer the test set, showing nothing (after running the test's look at the
-// moment the box is asked for, when it set one); and a guard that installs one
-// for a scope. UI thread, like the real one.
+// A message-box presenter for tests: records every box and answers with the answer the test set, showing
+// nothing (after running the test's look at the moment the box is asked for, when it set one); and a guard
+// that installs one for a scope. UI thread, like the real one.
 
 #include "Platform/App/MessageBox.h"
 
@@ -12,22 +11,22 @@
 #include <string>
 #include <vector>
 
-namespace QZ::Platform {
+namespace QZ::test {
 
-class FakeMessageBox final : public MessageBoxPresenter {
+class FakeMessageBox final : public Platform::MessageBoxPresenter {
 public:
   struct Shown {
     std::string text;
     std::string caption;
     std::uint32_t style;
-    WindowId owner;
+    Platform::WindowId owner;
   };
 
   std::int32_t Show(const std::string& text, const std::string& caption, std::uint32_t style) override {
-    return ShowOwned(text, caption, style, kNoWindow);
+    return ShowOwned(text, caption, style, Platform::kNoWindow);
   }
   std::int32_t ShowOwned(const std::string& text, const std::string& caption, std::uint32_t style,
-                         WindowId owner) override {
+                         Platform::WindowId owner) override {
     mShown.push_back({text, caption, style, owner});
     if (mOnShow)
       mOnShow(mShown.back());
@@ -35,15 +34,16 @@ public:
   }
 
   std::vector<Shown> mShown;
-  std::int32_t mAnswer = kMessageBoxOk;
+  std::int32_t mAnswer = Platform::kMessageBoxOk;
   // Runs while the box is up, before the answer.
   std::function<void(const Shown&)> mOnShow;
 };
 
 class ScopedFakeMessageBox {
 public:
-  ScopedFakeMessageBox() : mFake(std::make_shared<FakeMessageBox>()), mPrevious(SetMessageBoxPresenter(mFake)) {}
-  ~ScopedFakeMessageBox() { SetMessageBoxPresenter(mPrevious); }
+  ScopedFakeMessageBox()
+      : mFake(std::make_shared<FakeMessageBox>()), mPrevious(Platform::SetMessageBoxPresenter(mFake)) {}
+  ~ScopedFakeMessageBox() { Platform::SetMessageBoxPresenter(mPrevious); }
   ScopedFakeMessageBox(const ScopedFakeMessageBox&) = delete;
   ScopedFakeMessageBox& operator=(const ScopedFakeMessageBox&) = delete;
 
@@ -52,7 +52,7 @@ public:
 
 private:
   std::shared_ptr<FakeMessageBox> mFake;
-  std::shared_ptr<MessageBoxPresenter> mPrevious;
+  std::shared_ptr<Platform::MessageBoxPresenter> mPrevious;
 };
 
-} // namespace QZ::Platform
+} // namespace QZ::test

@@ -1,6 +1,6 @@
 #pragma once
-// A key-state backend that a test sets key by key, and a guard that installs
-// one for a scope. UI thread, like the real one.
+// A key-state backend that a test sets key by key, and a guard that installs one for a scope. UI thread,
+// like the real one.
 
 #include "Platform/Input/KeyState.h"
 
@@ -8,28 +8,28 @@
 #include <cstdint>
 #include <memory>
 
-namespace QZ::Platform {
+namespace QZ::test {
 
-class FakeKeyState final : public KeyStateSource {
+class FakeKeyState final : public Platform::KeyStateSource {
 public:
   FakeKeyState() = default;
   ~FakeKeyState() override = default;
 
-  SKeyState GetKeyState(std::uint8_t virtualKey) override { return mKeys[virtualKey]; }
+  Platform::SKeyState GetKeyState(std::uint8_t virtualKey) override { return mKeys[virtualKey]; }
 
   void SetDown(std::uint8_t virtualKey, bool down) { mKeys[virtualKey].down = down; }
   void SetToggled(std::uint8_t virtualKey, bool toggled) { mKeys[virtualKey].toggled = toggled; }
   void ReleaseAll() { mKeys = {}; }
 
 private:
-  std::array<SKeyState, 256> mKeys{};
+  std::array<Platform::SKeyState, 256> mKeys{};
 };
 
 // Installs a fake for a scope and puts the previous backend back.
 class ScopedFakeKeyState {
 public:
-  ScopedFakeKeyState() : mFake(std::make_shared<FakeKeyState>()), mPrevious(SetKeyStateSource(mFake)) {}
-  ~ScopedFakeKeyState() { SetKeyStateSource(mPrevious); }
+  ScopedFakeKeyState() : mFake(std::make_shared<FakeKeyState>()), mPrevious(Platform::SetKeyStateSource(mFake)) {}
+  ~ScopedFakeKeyState() { Platform::SetKeyStateSource(mPrevious); }
   ScopedFakeKeyState(const ScopedFakeKeyState&) = delete;
   ScopedFakeKeyState& operator=(const ScopedFakeKeyState&) = delete;
 
@@ -38,7 +38,7 @@ public:
 
 private:
   std::shared_ptr<FakeKeyState> mFake;
-  std::shared_ptr<KeyStateSource> mPrevious;
+  std::shared_ptr<Platform::KeyStateSource> mPrevious;
 };
 
-} // namespace QZ::Platform
+} // namespace QZ::test
