@@ -4,6 +4,7 @@
 // scope. UI thread.
 
 #include "Platform/Clipboard/Clipboard.h"
+#include "Support/ScopedFake.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,19 +74,6 @@ private:
   int mReads = 0;
 };
 
-class ScopedFakeClipboard {
-public:
-  ScopedFakeClipboard() : mFake(std::make_shared<FakeClipboard>()), mPrevious(Platform::SetClipboard(mFake)) {}
-  ~ScopedFakeClipboard() { Platform::SetClipboard(mPrevious); }
-  ScopedFakeClipboard(const ScopedFakeClipboard&) = delete;
-  ScopedFakeClipboard& operator=(const ScopedFakeClipboard&) = delete;
-
-  FakeClipboard& operator*() const { return *mFake; }
-  FakeClipboard* operator->() const { return mFake.get(); }
-
-private:
-  std::shared_ptr<FakeClipboard> mFake;
-  std::shared_ptr<Platform::Clipboard> mPrevious;
-};
+using ScopedFakeClipboard = ScopedFake<FakeClipboard, Platform::Clipboard, &Platform::SetClipboard>;
 
 } // namespace QZ::test

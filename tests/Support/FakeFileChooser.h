@@ -4,6 +4,7 @@
 // like the real one.
 
 #include "Platform/Dialogs/FileChooser.h"
+#include "Support/ScopedFake.h"
 
 #include <deque>
 #include <memory>
@@ -50,20 +51,6 @@ private:
   };
 };
 
-class ScopedFakeFileChooser {
-public:
-  ScopedFakeFileChooser()
-      : mFake(std::make_shared<FakeFileChooser>()), mPrevious(Platform::SetFileChooser(mFake)) {}
-  ~ScopedFakeFileChooser() { Platform::SetFileChooser(mPrevious); }
-  ScopedFakeFileChooser(const ScopedFakeFileChooser&) = delete;
-  ScopedFakeFileChooser& operator=(const ScopedFakeFileChooser&) = delete;
-
-  FakeFileChooser& operator*() const { return *mFake; }
-  FakeFileChooser* operator->() const { return mFake.get(); }
-
-private:
-  std::shared_ptr<FakeFileChooser> mFake;
-  std::shared_ptr<Platform::FileChooser> mPrevious;
-};
+using ScopedFakeFileChooser = ScopedFake<FakeFileChooser, Platform::FileChooser, &Platform::SetFileChooser>;
 
 } // namespace QZ::test

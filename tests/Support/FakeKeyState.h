@@ -3,6 +3,7 @@
 // like the real one.
 
 #include "Platform/Input/KeyState.h"
+#include "Support/ScopedFake.h"
 
 #include <array>
 #include <cstdint>
@@ -26,19 +27,6 @@ private:
 };
 
 // Installs a fake for a scope and puts the previous backend back.
-class ScopedFakeKeyState {
-public:
-  ScopedFakeKeyState() : mFake(std::make_shared<FakeKeyState>()), mPrevious(Platform::SetKeyStateSource(mFake)) {}
-  ~ScopedFakeKeyState() { Platform::SetKeyStateSource(mPrevious); }
-  ScopedFakeKeyState(const ScopedFakeKeyState&) = delete;
-  ScopedFakeKeyState& operator=(const ScopedFakeKeyState&) = delete;
-
-  FakeKeyState& operator*() const { return *mFake; }
-  FakeKeyState* operator->() const { return mFake.get(); }
-
-private:
-  std::shared_ptr<FakeKeyState> mFake;
-  std::shared_ptr<Platform::KeyStateSource> mPrevious;
-};
+using ScopedFakeKeyState = ScopedFake<FakeKeyState, Platform::KeyStateSource, &Platform::SetKeyStateSource>;
 
 } // namespace QZ::test

@@ -4,6 +4,7 @@
 // that installs one for a scope. UI thread, like the real one.
 
 #include "Platform/App/MessageBox.h"
+#include "Support/ScopedFake.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,20 +40,7 @@ public:
   std::function<void(const Shown&)> mOnShow;
 };
 
-class ScopedFakeMessageBox {
-public:
-  ScopedFakeMessageBox()
-      : mFake(std::make_shared<FakeMessageBox>()), mPrevious(Platform::SetMessageBoxPresenter(mFake)) {}
-  ~ScopedFakeMessageBox() { Platform::SetMessageBoxPresenter(mPrevious); }
-  ScopedFakeMessageBox(const ScopedFakeMessageBox&) = delete;
-  ScopedFakeMessageBox& operator=(const ScopedFakeMessageBox&) = delete;
-
-  FakeMessageBox& operator*() const { return *mFake; }
-  FakeMessageBox* operator->() const { return mFake.get(); }
-
-private:
-  std::shared_ptr<FakeMessageBox> mFake;
-  std::shared_ptr<Platform::MessageBoxPresenter> mPrevious;
-};
+using ScopedFakeMessageBox =
+    ScopedFake<FakeMessageBox, Platform::MessageBoxPresenter, &Platform::SetMessageBoxPresenter>;
 
 } // namespace QZ::test

@@ -3,6 +3,7 @@
 // nothing; and a guard that installs one for a scope.
 
 #include "Platform/Dialogs/ShellOpener.h"
+#include "Support/ScopedFake.h"
 
 #include <memory>
 #include <string>
@@ -21,20 +22,6 @@ public:
   int mAnswer = Platform::kShellOpened;
 };
 
-class ScopedFakeShellOpener {
-public:
-  ScopedFakeShellOpener()
-      : mFake(std::make_shared<FakeShellOpener>()), mPrevious(Platform::SetShellOpener(mFake)) {}
-  ~ScopedFakeShellOpener() { Platform::SetShellOpener(mPrevious); }
-  ScopedFakeShellOpener(const ScopedFakeShellOpener&) = delete;
-  ScopedFakeShellOpener& operator=(const ScopedFakeShellOpener&) = delete;
-
-  FakeShellOpener& operator*() const { return *mFake; }
-  FakeShellOpener* operator->() const { return mFake.get(); }
-
-private:
-  std::shared_ptr<FakeShellOpener> mFake;
-  std::shared_ptr<Platform::ShellOpener> mPrevious;
-};
+using ScopedFakeShellOpener = ScopedFake<FakeShellOpener, Platform::ShellOpener, &Platform::SetShellOpener>;
 
 } // namespace QZ::test
