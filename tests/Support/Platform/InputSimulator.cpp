@@ -330,47 +330,36 @@ bool InputSimulator::Change(WindowId window, SimulatedWindowChange change, std::
   return Push(event);
 }
 
-bool InputSimulator::DropFiles(WindowId window, const std::vector<std::string>& files) {
+namespace {
+
+// One event of a drop (SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPCOMPLETE) queued for window, with its
+// text where it has one: whoever takes the event from the queue frees the text; a copy not queued is freed here.
+bool PushDropEvent(WindowId window, Uint32 type, const char* text = nullptr) {
   SDL_Event event;
   SDL_zero(event);
-  event.type = SDL_DROPBEGIN;
+  event.type = type;
   event.drop.windowID = window;
-  bool queued = Push(event);
-  for (const std::string& file : files) {
-    SDL_zero(event);
-    event.type = SDL_DROPFILE;
-    event.drop.windowID = window;
-    // Whoever takes the event from the queue frees the text.
-    event.drop.file = SDL_strdup(file.c_str());
-    if (!Push(event)) {
-      SDL_free(event.drop.file);
-      queued = false;
-    }
-  }
-  SDL_zero(event);
-  event.type = SDL_DROPCOMPLETE;
-  event.drop.windowID = window;
-  return Push(event) && queued;
+  if (text != nullptr)
+    event.drop.file = SDL_strdup(text);
+  if (Push(event))
+    return true;
+  SDL_free(event.drop.file);
+  return false;
+}
+
+} // namespace
+
+bool InputSimulator::DropFiles(WindowId window, const std::vector<std::string>& files) {
+  bool queued = PushDropEvent(window, SDL_DROPBEGIN);
+  for (const std::string& file : files)
+    queued = PushDropEvent(window, SDL_DROPFILE, file.c_str()) && queued;
+  return PushDropEvent(window, SDL_DROPCOMPLETE) && queued;
 }
 
 bool InputSimulator::DropText(WindowId window, std::string_view utf8) {
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = SDL_DROPBEGIN;
-  event.drop.windowID = window;
-  bool queued = Push(event);
-  SDL_zero(event);
-  event.type = SDL_DROPTEXT;
-  event.drop.windowID = window;
-  event.drop.file = SDL_strdup(std::string(utf8).c_str());
-  if (!Push(event)) {
-    SDL_free(event.drop.file);
-    queued = false;
-  }
-  SDL_zero(event);
-  event.type = SDL_DROPCOMPLETE;
-  event.drop.windowID = window;
-  return Push(event) && queued;
+  bool queued = PushDropEvent(window, SDL_DROPBEGIN);
+  queued = PushDropEvent(window, SDL_DROPTEXT, std::string(utf8).c_str()) && queued;
+  return PushDropEvent(window, SDL_DROPCOMPLETE) && queued;
 }
 
 bool InputSimulator::Quit() {
