@@ -15,6 +15,11 @@ set(QZ_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wpedantic 
 set(QZ_OPTIMISED_NO_ERROR -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
                           -Wno-error=stringop-overread)
 
+# Every function and datum of our code in a section of its own, so that a program's link keeps only what the
+# program reaches: the libraries also serve their tests, and what only a test calls (a fake's scripting, a
+# simulated device's test controls) stays out of the program that ships.
+set(QZ_SECTION_FLAGS -ffunction-sections -fdata-sections)
+
 function(qz_target_warnings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${QZ_WARNINGS}>
@@ -101,6 +106,8 @@ function(qz_create_libraries)
       add_executable(${name} ${srcs_${name}})
       target_include_directories(${name} PRIVATE ${root})
       target_link_libraries(${name} PRIVATE ${deps} ${private_deps})
+      target_compile_options(${name} PRIVATE ${QZ_SECTION_FLAGS})
+      target_link_options(${name} PRIVATE -Wl,--gc-sections)
       qz_target_warnings(${name})
     elseif(NOT srcs_${name})
       # Headers only so far.
@@ -111,6 +118,7 @@ function(qz_create_libraries)
       add_library(${name} STATIC ${srcs_${name}})
       target_include_directories(${name} PUBLIC ${root})
       target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${private_deps})
+      target_compile_options(${name} PRIVATE ${QZ_SECTION_FLAGS})
       qz_target_warnings(${name})
     endif()
   endforeach()
