@@ -19,6 +19,13 @@ foreach(used "QZ::Platform::SimulatedMidiSystem::SendLong" "QZ::Platform::FakeMi
   endif()
 endforeach()
 
+# What runs without a call: the record of the signals ignored at the start sits in .preinit_array, which the
+# link must keep although nothing refers to it.
+string(FIND "${symbols}" "::kRecordSignalsIgnoredAtStart" at)
+if(at EQUAL -1)
+  message(SEND_ERROR "the link dropped the start-up record of ignored signals")
+endif()
+
 # Members only tests call: the splash log they read, the MIDI fake's scripting, the simulated controller's
 # holds.
 foreach(testOnly "QZ::Platform::FakeSplashLog::" "QZ::Platform::FakeMidiSystem::FailNext("
