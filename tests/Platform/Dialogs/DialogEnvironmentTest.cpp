@@ -1,11 +1,12 @@
-// The environment a dialog program is started with: a UTF-8 character type where the inherited one is not, with
-// every other category of the editor's locale kept (the language of the buttons above all); GDK_BACKEND=x11 over
-// an X11 owner; and the file chooser started with it (a stand-in zenity notes what it was given).
+// The environment a dialog program is started with: a locale that loads whole, with a UTF-8 character type and
+// every category of the editor's locale that loads kept (the language of the buttons above all); GDK_BACKEND=x11
+// over an X11 owner; and the file chooser started with it (a stand-in zenity notes what it was given).
 
 #include "Platform/Dialogs/ChildProgram.h"
 #include "Platform/Dialogs/DialogEnvironment.h"
 #include "Platform/Dialogs/FileChooser.h"
 #include "Support/Platform/ChildProcesses.h"
+#include "Support/Platform/MissingLocale.h"
 
 #include "Support/EnvironmentProbe.h"
 #include "Support/StubPrograms.h"
@@ -13,13 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <langinfo.h>
 #include <locale.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,51 +34,11 @@ using test::ScopedEnvironment;
 
 // The variables of the locale a program reads (glibc).
 constexpr const char* kLocaleVariables[] = {
-    "LC_ALL",   "LC_CTYPE", "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
-    "LC_PAPER", "LC_NAME",  "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG"};
+    "LC_ALL",       "LC_CTYPE",       "LC_NUMERIC",        "LC_TIME", "LC_COLLATE",
+    "LC_MONETARY",  "LC_MESSAGES",    "LC_PAPER",          "LC_NAME", "LC_ADDRESS",
+    "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG",    "LOCPATH"};
 
-using Environment = std::map<std::string, std::string>;
-
-// This process's locale variables, as a child would inherit them.
-Environment InheritedLocale() {
-  Environment environment;
-  for (const char* name : kLocaleVariables) {
-    if (const char* value = std::getenv(name))
-      environment[name] = value;
-  }
-  return environment;
-}
-
-// The entries applied as the spawn applies them: each replaces the inherited variable of its name.
-Environment Applied(Environment environment, const std::vector<std::string>& entries) {
-  for (const std::string& entry : entries) {
-    const std::size_t equals = entry.find('=');
-    environment[entry.substr(0, equals)] = entry.substr(equals + 1);
-  }
-  return environment;
-}
-
-// The locale the C library takes for a category: LC_ALL, then the category's own variable, then LANG; an empty
-// variable counts as unset.
-std::string Resolved(const Environment& environment, const std::string& category) {
-  for (const std::string& name : {std::string("LC_ALL"), category, std::string("LANG")}) {
-    const auto found = environment.find(name);
-    if (found != environment.end() && !found->second.empty())
-      return found->second;
-  }
-  return "C";
-}
-
-bool IsUtf8(const std::string& name) {
-  const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr))
-    return false;
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-  ::freelocale(locale);
-  return utf8;
-}
-
-// Clears every locale variable for the scope; a case then sets the ones it names.
+// Clears every locale variable (and LOCPATH) for the scope; a case then sets the ones it names.
 class ClearedLocale {
 public:
   ClearedLocale() {
@@ -91,76 +50,169 @@ private:
   std::vector<std::unique_ptr<ScopedEnvironment>> mCleared;
 };
 
-TEST(DialogEnvironmentTest, ADialogGetsAUtf8CharacterTypeAndKeepsTheEditorsLanguage) {
+// What the locale probe printed, by name ("setlocale", "CODESET", "LC_MESSAGES", ...).
+std::map<std::string, std::string> ProbeLocale(const std::vector<std::string>& entries) {
+  ChildProgram child;
+  std::map<std::string, std::string> shown;
+  if (!child.Start(QZ_LOCALE_PROBE, {}, true, entries) || !child.Wait(30000) || child.GetExitCode() != 0) {
+    ADD_FAILURE() << "the probe did not run: " << child.GetError();
+    return shown;
+  }
+  std::istringstream lines(child.GetOutput());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      shown[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return shown;
+}
+
+// A program started with the dialog entries sets its whole locale as GTK does, with a UTF-8 character type, and
+// keeps every category whose locale loads: the C library's own answer, through a child that calls
+// setlocale(LC_ALL, "") (the locale program tolerates a failed call and would hide the fault).
+TEST(DialogEnvironmentTest, ADialogProgramsLocaleLoadsWithAUtf8CharacterTypeAndKeepsWhatLoads) {
+  const std::string localedef = test::FindProgram("localedef");
+  if (localedef.empty())
+    GTEST_SKIP() << "localedef is not installed (the locales package)";
+  // A locale in a character set other than UTF-8, installed for the test alone: LOCPATH names its folder.
+  test::TempFolder locales;
+  const std::string german = "de_DE.ISO-8859-1";
+  {
+    ChildProgram make;
+    ASSERT_TRUE(
+        make.Start(localedef, {"-i", "de_DE", "-f", "ISO-8859-1", (locales.Path() / german).string()}, true, {}))
+        << make.GetError();
+    ASSERT_TRUE(make.Wait(60000));
+    ASSERT_EQ(make.GetExitCode(), 0) << make.GetOutput();
+  }
+  const std::string missingUtf8 = test::MissingLocale({"en_US.UTF-8", "en_GB.UTF-8", "xx_XX.UTF-8"});
+  const std::string missingOther = test::MissingLocale({"fr_FR.ISO-8859-15", "xx_XX.ISO-8859-15"});
+  const std::string missingTime = test::MissingLocale({"en_DK.UTF-8", "xx_YY.UTF-8"});
+  const std::string missingMessages = test::MissingLocale({"sv_SE.UTF-8", "xx_ZZ.UTF-8"});
+  for (const std::string& missing : {missingUtf8, missingOther, missingTime, missingMessages})
+    ASSERT_FALSE(missing.empty()) << "every candidate locale is installed";
+  const std::string utf8 = kDialogLocale;
   struct Case {
     const char* name;
-    const char* all;
-    const char* type;
-    const char* messages;
-    const char* lang;
+    // Whether LOCPATH names the folder with the German locale.
+    bool withGerman;
+    std::optional<std::string> all;
+    std::optional<std::string> type;
+    std::optional<std::string> messages;
+    std::optional<std::string> time;
+    std::optional<std::string> lang;
+    // What the child's messages and time categories are.
+    std::string childMessages;
+    std::string childTime;
     // Whether anything must change.
     bool changed;
   };
+  const std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {"nothing set: the C locale", nullptr, nullptr, nullptr, nullptr, true},
-      {"LC_ALL=C hides the rest", "C", nullptr, "de_DE.UTF-8", "C.UTF-8", true},
-      {"LC_ALL in a language and a character set not UTF-8", "de_DE.ISO-8859-1", "C.UTF-8", "fr_FR.UTF-8", nullptr,
+      {"nothing set: the C locale", false, none, none, none, none, none, "C", "C", true},
+      {"LC_ALL=C hides the rest", true, "C", none, german, none, "C.UTF-8", "C", "C", true},
+      {"an installed LC_ALL not in UTF-8", true, german, none, none, none, none, german, german, true},
+      {"an installed LC_ALL not in UTF-8 over categories of their own", true, german, "C.UTF-8", missingMessages,
+       none, none, german, german, true},
+      // The C library names POSIX "C".
+      {"LC_ALL=POSIX over another language", false, "POSIX", none, missingMessages, none, "fr_FR", "C", "C", true},
+      {"POSIX character types, messages of their own", true, none, "POSIX", german, none, "C.UTF-8", german,
+       "C.UTF-8", true},
+      {"an installed LANG not in UTF-8", true, none, none, none, none, german, german, german, true},
+      {"a UTF-8 LANG that is not installed", false, none, none, none, none, missingUtf8, utf8, utf8, true},
+      {"an LC_ALL not in UTF-8 that is not installed", false, missingOther, none, none, none, none, utf8, utf8,
        true},
-      {"LC_ALL=POSIX over another language", "POSIX", nullptr, "en_GB.UTF-8", "fr_FR", true},
-      {"POSIX character types, messages of their own", nullptr, "POSIX", "fr_FR.UTF-8", "C.UTF-8", true},
-      {"LANG not UTF-8 sets both", nullptr, nullptr, nullptr, "de_DE", true},
-      {"LANG not UTF-8, messages of their own", nullptr, nullptr, "sv_SE.UTF-8", "de_DE@euro", true},
-      // Named UTF-8 but not installed: the child would fall back to C.
-      {"a locale this system lacks", nullptr, nullptr, nullptr, "xx_XX.UTF-8", true},
-      {"LANG UTF-8", nullptr, nullptr, "de_DE.UTF-8", "C.UTF-8", false},
-      {"the other spelling", "C.utf8", nullptr, nullptr, nullptr, false},
-      {"character types UTF-8", nullptr, "C.UTF-8", nullptr, "C", false},
-      {"an empty LC_ALL counts as unset", "", nullptr, "de_DE.UTF-8", "C.UTF-8", false},
+      {"an installed LANG with an LC_TIME that is not", true, none, none, none, missingTime, german, german, utf8,
+       true},
+      {"LANG=C.UTF-8 with an LC_MESSAGES that is not installed", false, none, none, missingMessages, none,
+       "C.UTF-8", utf8, "C.UTF-8", true},
+      {"LANG UTF-8, installed messages of their own", true, none, none, german, none, "C.UTF-8", german, "C.UTF-8",
+       false},
+      {"the other spelling", false, "C.utf8", none, none, none, none, "C.utf8", "C.utf8", false},
+      {"character types UTF-8", false, none, "C.UTF-8", none, none, "C", "C", "C", false},
+      {"an empty LC_ALL counts as unset", true, "", none, german, none, "C.UTF-8", german, "C.UTF-8", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClearedLocale cleared;
+    const ScopedEnvironment path("LOCPATH", c.withGerman ? std::optional(locales.Path().string()) : none);
+    const ScopedEnvironment all("LC_ALL", c.all);
+    const ScopedEnvironment type("LC_CTYPE", c.type);
+    const ScopedEnvironment messages("LC_MESSAGES", c.messages);
+    const ScopedEnvironment time("LC_TIME", c.time);
+    const ScopedEnvironment lang("LANG", c.lang);
+
+    const std::vector<std::string> entries = DialogLocaleEnvironment();
+    EXPECT_EQ(!entries.empty(), c.changed) << testing::PrintToString(entries);
+    const std::map<std::string, std::string> child = ProbeLocale(entries);
+    const std::string shown = testing::PrintToString(child);
+    EXPECT_EQ(child.count("setlocale") ? child.at("setlocale") : "", "ok") << shown;
+    EXPECT_EQ(child.count("CODESET") ? child.at("CODESET") : "", "UTF-8") << shown;
+    EXPECT_EQ(child.count("LC_MESSAGES") ? child.at("LC_MESSAGES") : "", c.childMessages) << shown;
+    EXPECT_EQ(child.count("LC_TIME") ? child.at("LC_TIME") : "", c.childTime) << shown;
+  }
+}
+
+// The entries on systems other than this one: without C.UTF-8, without any UTF-8 locale. The locales a system
+// has, and whether each is UTF-8; "C" and "POSIX" every system has.
+TEST(DialogEnvironmentTest, OnASystemWithoutCUtf8OrAnyUtf8LocaleEveryCategoryStillLoads) {
+  using Locales = std::map<std::string, bool>;
+  const auto system = [](const Locales& locales) {
+    return [locales](int mask, const std::string& name) {
+      if (name == "C" || name == "POSIX")
+        return LocaleSupport::kLoads;
+      const auto found = locales.find(name);
+      if (found == locales.end())
+        return LocaleSupport::kMissing;
+      return found->second && (mask & LC_CTYPE_MASK) != 0 ? LocaleSupport::kLoadsUtf8 : LocaleSupport::kLoads;
+    };
+  };
+  struct Case {
+    const char* name;
+    Locales locales;
+    std::optional<std::string> all;
+    std::optional<std::string> time;
+    std::optional<std::string> lang;
+    std::vector<std::string> entries;
+  };
+  const std::nullopt_t none = std::nullopt;
+  const Case cases[] = {
+      {"no UTF-8 locale, a LANG that is not installed", {}, none, none, "en_US.UTF-8", {"LANG=C"}},
+      {"no UTF-8 locale, an installed LANG", {{"de_DE.ISO-8859-1", false}}, none, none, "de_DE.ISO-8859-1", {}},
+      {"no UTF-8 locale, an LC_TIME that is not installed",
+       {{"de_DE.ISO-8859-1", false}},
+       none,
+       "xx_XX",
+       "de_DE.ISO-8859-1",
+       {"LC_TIME=C"}},
+      {"no C.UTF-8: the language's UTF-8 twin",
+       {{"de_DE.ISO-8859-1", false}, {"de_DE.UTF-8", true}},
+       none,
+       none,
+       "de_DE.ISO-8859-1",
+       {"LC_CTYPE=de_DE.UTF-8"}},
+      {"no C.UTF-8: the twin of a locale named with a modifier",
+       {{"de_DE@euro", false}, {"de_DE.UTF-8", true}},
+       none,
+       none,
+       "de_DE@euro",
+       {"LC_CTYPE=de_DE.UTF-8"}},
+      {"no C.UTF-8 and no twin: the fallback", {{"en_US.UTF-8", true}}, none, none, "fr_FR", {"LANG=en_US.UTF-8"}},
+      {"an LC_ALL that is not installed",
+       {{"C.UTF-8", true}},
+       "xx_XX.ISO-8859-15",
+       "de_DE.UTF-8",
+       none,
+       {"LC_ALL=", "LANG=C.UTF-8", "LC_TIME=C.UTF-8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ClearedLocale cleared;
     const ScopedEnvironment all("LC_ALL", c.all);
-    const ScopedEnvironment type("LC_CTYPE", c.type);
-    const ScopedEnvironment messages("LC_MESSAGES", c.messages);
+    const ScopedEnvironment time("LC_TIME", c.time);
     const ScopedEnvironment lang("LANG", c.lang);
-    const Environment editor = InheritedLocale();
-
-    const std::vector<std::string> entries = DialogLocaleEnvironment();
-    EXPECT_EQ(!entries.empty(), c.changed) << testing::PrintToString(entries);
-    const Environment child = Applied(editor, entries);
-    EXPECT_TRUE(IsUtf8(Resolved(child, "LC_CTYPE"))) << Resolved(child, "LC_CTYPE");
-    EXPECT_EQ(Resolved(child, "LC_MESSAGES"), Resolved(editor, "LC_MESSAGES"));
-    EXPECT_EQ(Resolved(child, "LC_TIME"), Resolved(editor, "LC_TIME"));
+    EXPECT_EQ(DialogLocaleEnvironment(system(c.locales)), c.entries);
   }
-}
-
-// The C library's own reading of the entries, where the locale program is there to tell it.
-TEST(DialogEnvironmentTest, AChildResolvesItsLocaleAsTheTableSays) {
-  if (test::FindProgram("locale").empty())
-    GTEST_SKIP() << "locale is not installed";
-  const ClearedLocale cleared;
-  const ScopedEnvironment all("LC_ALL", "POSIX");
-  const ScopedEnvironment messages("LC_MESSAGES", "C");
-  const ScopedEnvironment lang("LANG", "C");
-  ChildProgram child;
-  ASSERT_TRUE(child.Start("locale", {}, true, DialogLocaleEnvironment())) << child.GetError();
-  ASSERT_TRUE(child.Wait(30000));
-  ASSERT_EQ(child.GetExitCode(), 0);
-  // Lines "LC_CTYPE=C.UTF-8" or, for a value derived from another variable, "LC_MESSAGES=\"POSIX\"".
-  std::map<std::string, std::string> shown;
-  std::istringstream lines(child.GetOutput());
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos)
-      continue;
-    std::string value = line.substr(equals + 1);
-    value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    shown[line.substr(0, equals)] = value;
-  }
-  EXPECT_TRUE(IsUtf8(shown["LC_CTYPE"])) << child.GetOutput();
-  EXPECT_EQ(shown["LC_MESSAGES"], "POSIX") << child.GetOutput();
-  EXPECT_EQ(shown["LC_ALL"], "") << child.GetOutput();
 }
 
 TEST(DialogEnvironmentTest, ADialogOverAnX11OwnerDrawsOnX11) {

@@ -7,9 +7,11 @@
 
 #include "Platform/App/AppHost.h"
 #include "Platform/Dialogs/FileChooser.h"
+#include "Platform/Files/Files.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Utilities/Storage/PathText.h"
 #include "Support/FakeMessageBox.h"
+#include "Support/Platform/MissingLocale.h"
 #include "Support/RealZenity.h"
 #include "Support/StubPrograms.h"
 #include "Support/TempFolder.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -146,6 +149,34 @@ TEST_F(FileDialogZenityX11, ANameBeyondAsciiComesBackWholeWhenTheEditorRunsInThe
   std::string path;
   ASSERT_TRUE(PathBytesFromText(dialog.GetFilePath(), path));
   EXPECT_EQ(path, (mTemp.Path() / name).string());
+}
+
+// ssh passes the editor's LANG on from another machine, where the language may be one this system lacks: the
+// chooser's setlocale(LC_ALL, "") would then fail as a whole and leave it in ASCII, and it would answer
+// "M?ller.pellanvorn", which the editor would save as another name.
+TEST_F(FileDialogZenityX11, ANameBeyondAsciiComesBackWholeAndIsSavedWhenTheEditorsLanguageIsNotInstalled) {
+  const std::string language = test::MissingLocale({"en_US.UTF-8", "en_GB.UTF-8", "xx_XX.UTF-8"});
+  ASSERT_FALSE(language.empty()) << "every candidate language is installed";
+  const test::ScopedEnvironment all("LC_ALL", std::nullopt);
+  const test::ScopedEnvironment lang("LANG", language);
+  WideString folderText;
+  ASSERT_TRUE(PathTextFromBytes(mTemp.Path().string(), folderText));
+  LFileDialog dialog(folderText);
+  const std::string name = "M\xc3\xbc"
+                           "ller.pellanvorn";
+  // Typed through GTK's own input method, as in the C locale above.
+  const test::ScopedEnvironment input("GTK_IM_MODULE", "gtk-im-context-simple");
+  ASSERT_EQ(
+      SaveAsTheUser(dialog, "Save in a language not installed",
+                    {"ctrl+a", "type:M", "ctrl+shift+u", "type:fc", "space", "type:ller.pellanvorn", "Return"}),
+      S_OK);
+  EXPECT_TRUE(mBoxes->mShown.empty());
+  std::string path;
+  ASSERT_TRUE(PathBytesFromText(dialog.GetFilePath(), path));
+  EXPECT_EQ(path, (mTemp.Path() / name).string());
+  // Saved as every document is, under those bytes.
+  ASSERT_EQ(Platform::ReplaceFileAtomically(path.c_str(), "program"), 0);
+  EXPECT_EQ(Entries(mTemp.Path()), std::vector<std::string>{name});
 }
 
 } // namespace
