@@ -17,6 +17,7 @@
 #include "Platform/Midi/MidiSystem.h"
 #include "Support/MemoryWindow.h"
 #include "Support/Platform/ChildProcesses.h"
+#include "Support/WindowManager.h"
 #include "Platform/Graphics2D/Font.h"
 #include "QZFramework/Application/OSWindow.h"
 #include "QZFramework/Renderer/Font.h"
@@ -148,32 +149,13 @@ public:
     }
     if (mDisplay.empty() || !windowManager)
       return;
-    const std::string openbox = QZ::test::FindProgram("openbox");
-    const std::string xprop = QZ::test::FindProgram("xprop");
-    if (openbox.empty() || xprop.empty()) {
-      mDisplay.clear();
-      return;
-    }
-    mManager = QZ::test::StartProcess(openbox, {"--sm-disable"}, {"DISPLAY=" + mDisplay});
-    // The manager is up once it names itself on the root window.
-    const std::string ask = "DISPLAY=" + mDisplay + " " + xprop + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
-    bool up = false;
-    for (int wait = 0; wait < 100 && mManager != 0 && !up; ++wait) {
-      if (FILE* answer = ::popen(ask.c_str(), "r")) {
-        char line[256] = {};
-        up = std::fgets(line, sizeof line, answer) != nullptr &&
-             std::string(line).find("window id") != std::string::npos;
-        ::pclose(answer);
-      }
-      if (!up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!up)
+    if (QZ::test::WindowManagerSkipReason().empty())
+      mManager = std::make_unique<QZ::test::ScopedWindowManager>(mDisplay);
+    if (!mManager || !mManager->IsUp())
       mDisplay.clear();
   }
   ~XServer() {
-    if (mManager != 0)
-      static_cast<void>(QZ::test::StopProcess(mManager, 2000));
+    mManager.reset();
     if (mServer != 0)
       static_cast<void>(QZ::test::StopProcess(mServer, 2000));
   }
@@ -185,7 +167,7 @@ public:
 
 private:
   QZ::test::ProcessId mServer = 0;
-  QZ::test::ProcessId mManager = 0;
+  std::unique_ptr<QZ::test::ScopedWindowManager> mManager;
   std::string mDisplay;
 };
 

@@ -6,7 +6,7 @@
 // pellan_vorn_editor_x11), where the cursors are real.
 
 #include "Panel/Editor/EditorEndToEnd.h"
-#include "Support/ScopedProcess.h"
+#include "Support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -329,12 +329,11 @@ TEST_F(EditorEndToEnd, EveryTabStopShowsAFocusRing) {
 TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
   if (!OnX11())
     GTEST_SKIP() << "needs an X server (the CTest entry pellan_vorn_editor_x11)";
-  const std::string openbox = test::FindProgram("openbox");
-  const std::string xprop = test::FindProgram("xprop");
-  if (openbox.empty() || xprop.empty())
-    GTEST_SKIP() << "needs openbox and xprop";
-  test::ScopedProcess manager(test::StartProcess(openbox, {"--sm-disable"}));
-  ASSERT_TRUE(manager);
+  const std::string skip = test::WindowManagerSkipReason();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
+  test::ScopedWindowManager manager;
+  ASSERT_TRUE(manager.IsUp()) << "the window manager did not come up";
   const auto settle = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -366,12 +365,7 @@ TEST_F(EditorEndToEnd, UnderAWindowManagerTheMainWindowCanBeMadeSmaller) {
     const std::int32_t minHeight = std::min(400 * scale, roomHeight);
 
     // The hints as the manager reads them.
-    const std::filesystem::path hints = mTemp.Path() / "hints.txt";
-    test::ScopedProcess reader(test::StartProcess("/bin/sh", {"-c", "\"$0\" -name \"$1\" WM_NORMAL_HINTS > \"$2\"",
-                                                              xprop, window.GetTitle(), hints.string()}));
-    ASSERT_TRUE(reader);
-    EXPECT_EQ(reader.Wait(10000), 0);
-    const std::string text = test::ReadAll(hints);
+    const std::string text = test::ToolOutput("xprop", {"-name", window.GetTitle(), "WM_NORMAL_HINTS"});
     const auto size = [](std::int32_t width, std::int32_t height) {
       return std::to_string(width) + " by " + std::to_string(height);
     };

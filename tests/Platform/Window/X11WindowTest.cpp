@@ -4,8 +4,7 @@
 #include "Platform/Window/InputState.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowSystem.h"
-#include "Support/Platform/ChildProcesses.h"
-#include "Support/ScopedProcess.h"
+#include "Support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -136,25 +135,11 @@ TEST_F(X11WindowTest, WhileTheWindowHoldsTheCaptureMovesOutsideItStillReachIt) {
 // A window manager frames the windows: a position set before the window is shown is taken for the frame's, not
 // the client area's. A window restored from its saved placement must land where its client area was.
 TEST_F(X11WindowTest, UnderAWindowManagerARestoredWindowStaysWhereItWasSaved) {
-  const std::string openbox = test::FindProgram("openbox");
-  if (openbox.empty())
-    GTEST_SKIP() << "no openbox";
-  test::ScopedProcess manager(test::StartProcess(openbox, {"--sm-disable"}));
-  ASSERT_TRUE(manager);
-  // The manager is there once it frames a window: wait until the probe window has a frame. One probe for the
-  // whole wait: the manager takes over the windows that are mapped when it starts, and windows made and destroyed
-  // while it starts leave it (and X) requests about windows that are gone.
-  {
-    std::unique_ptr<Window> probe = Window::Create({"probe", {10, 10, 50, 50}, false, true});
-    ASSERT_TRUE(probe);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool framed = false;
-    while (!framed && std::chrono::steady_clock::now() < deadline) {
-      Settle();
-      framed = probe->GetFrame().top > 0;
-    }
-    ASSERT_TRUE(framed) << "the window manager did not come up";
-  }
+  const std::string skip = test::WindowManagerSkipReason();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
+  test::ScopedWindowManager manager;
+  ASSERT_TRUE(manager.IsUp()) << "the window manager did not come up";
   WindowPlacement placement;
   placement.state = WindowShowState::kRestored;
   placement.normalBounds = {100, 120, 200, 150};
