@@ -129,54 +129,48 @@ TEST_F(FileDialogZenityX11, AChoiceInAFolderNamedInLatin1IsAnErrorAndNothingIsWr
   EXPECT_EQ(Entries(current.Path()), std::vector<std::string>{});
 }
 
-// In the "C" locale zenity would print "Pr?fung.pellanvorn": another name in the chosen folder.
-TEST_F(FileDialogZenityX11, ANameBeyondAsciiComesBackWholeWhenTheEditorRunsInTheCLocale) {
-  const test::ScopedEnvironment locale("LC_ALL", "C");
-  WideString folderText;
-  ASSERT_TRUE(PathTextFromBytes(mTemp.Path().string(), folderText));
-  LFileDialog dialog(folderText);
-  const std::string name = "Pr\xc3\xbc"
-                           "fung.pellanvorn";
+// A chooser whose locale is ASCII answers "Pr?fung.pellanvorn" for "Prüfung.pellanvorn": another name in the
+// chosen folder, which the editor would save. The editor may run in the "C" locale, or in a language this system
+// lacks (ssh passes LANG on from another machine), in which case the chooser's setlocale(LC_ALL, "") would fail
+// as a whole and leave it in "C".
+TEST_F(FileDialogZenityX11, ANameBeyondAsciiComesBackWholeAndIsSavedWhateverLocaleTheEditorRunsIn) {
+  const std::string missing = test::MissingLocale({"en_US.UTF-8", "en_GB.UTF-8", "xx_XX.UTF-8"});
+  ASSERT_FALSE(missing.empty()) << "every candidate language is installed";
+  struct Case {
+    const char* title;
+    std::optional<std::string> all;
+    std::optional<std::string> lang;
+    // The name is typed in two parts with a u with diaeresis between them.
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {{"Save in C", "C", std::nullopt, "Pr", "fung.pellanvorn"},
+                        {"Save in a language not installed", std::nullopt, missing, "M", "ller.pellanvorn"}};
   // The u with diaeresis is typed as GTK's own input method takes any character (Ctrl+Shift+U, its code, space):
   // typing it with xdotool maps it on a spare key for a moment, and a loaded GTK can read the key after the map is
   // gone.
   const test::ScopedEnvironment input("GTK_IM_MODULE", "gtk-im-context-simple");
-  ASSERT_EQ(
-      SaveAsTheUser(dialog, "Save in C",
-                    {"ctrl+a", "type:Pr", "ctrl+shift+u", "type:fc", "space", "type:fung.pellanvorn", "Return"}),
-      S_OK);
-  EXPECT_TRUE(mBoxes->mShown.empty());
-  std::string path;
-  ASSERT_TRUE(PathBytesFromText(dialog.GetFilePath(), path));
-  EXPECT_EQ(path, (mTemp.Path() / name).string());
-}
-
-// ssh passes the editor's LANG on from another machine, where the language may be one this system lacks: the
-// chooser's setlocale(LC_ALL, "") would then fail as a whole and leave it in ASCII, and it would answer
-// "M?ller.pellanvorn", which the editor would save as another name.
-TEST_F(FileDialogZenityX11, ANameBeyondAsciiComesBackWholeAndIsSavedWhenTheEditorsLanguageIsNotInstalled) {
-  const std::string language = test::MissingLocale({"en_US.UTF-8", "en_GB.UTF-8", "xx_XX.UTF-8"});
-  ASSERT_FALSE(language.empty()) << "every candidate language is installed";
-  const test::ScopedEnvironment all("LC_ALL", std::nullopt);
-  const test::ScopedEnvironment lang("LANG", language);
-  WideString folderText;
-  ASSERT_TRUE(PathTextFromBytes(mTemp.Path().string(), folderText));
-  LFileDialog dialog(folderText);
-  const std::string name = "M\xc3\xbc"
-                           "ller.pellanvorn";
-  // Typed through GTK's own input method, as in the C locale above.
-  const test::ScopedEnvironment input("GTK_IM_MODULE", "gtk-im-context-simple");
-  ASSERT_EQ(
-      SaveAsTheUser(dialog, "Save in a language not installed",
-                    {"ctrl+a", "type:M", "ctrl+shift+u", "type:fc", "space", "type:ller.pellanvorn", "Return"}),
-      S_OK);
-  EXPECT_TRUE(mBoxes->mShown.empty());
-  std::string path;
-  ASSERT_TRUE(PathBytesFromText(dialog.GetFilePath(), path));
-  EXPECT_EQ(path, (mTemp.Path() / name).string());
-  // Saved as every document is, under those bytes.
-  ASSERT_EQ(Platform::ReplaceFileAtomically(path.c_str(), "program"), 0);
-  EXPECT_EQ(Entries(mTemp.Path()), std::vector<std::string>{name});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const test::ScopedEnvironment all("LC_ALL", c.all);
+    const test::ScopedEnvironment lang("LANG", c.lang);
+    const test::TempFolder folder;
+    WideString folderText;
+    ASSERT_TRUE(PathTextFromBytes(folder.Path().string(), folderText));
+    LFileDialog dialog(folderText);
+    const std::string name = c.before + "\xc3\xbc" + c.after;
+    ASSERT_EQ(SaveAsTheUser(
+                  dialog, c.title,
+                  {"ctrl+a", "type:" + c.before, "ctrl+shift+u", "type:fc", "space", "type:" + c.after, "Return"}),
+              S_OK);
+    EXPECT_TRUE(mBoxes->mShown.empty());
+    std::string path;
+    ASSERT_TRUE(PathBytesFromText(dialog.GetFilePath(), path));
+    EXPECT_EQ(path, (folder.Path() / name).string());
+    // Saved as every document is, under those bytes.
+    ASSERT_EQ(Platform::ReplaceFileAtomically(path.c_str(), "program"), 0);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{name});
+  }
 }
 
 } // namespace
